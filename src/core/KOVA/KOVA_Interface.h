@@ -1,0 +1,71 @@
+// A connection to one controller: reads and writes one object at a time.
+#pragma once
+
+#include "KOVA/ProtocolFrame.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+// What Identify learns of a controller.
+struct ControllerIdentity {
+    int32_t vendorId = 0;
+    int32_t productId = 0;
+    int32_t motorType = 0; // tens digit of the product id; 1 = brushless
+    int32_t reportedDeviceId = 0;
+    float softwareVersion = 0.0f;
+    float hardwareVersion = 0.0f;
+    int32_t digitalInputs = 0;
+    int32_t digitalOutputs = 0;
+    int32_t analogInputs = 0;
+    int32_t pulseInputs = 0;
+    int32_t motors = 0;
+};
+
+// (product id / 10) mod 10, truncating.
+int32_t MotorTypeOf(int32_t productId);
+
+class CKOVA_Interface {
+public:
+    CKOVA_Interface(std::string_view portName, int32_t deviceId, int32_t responseTimeoutMs);
+    CKOVA_Interface(const CKOVA_Interface&) = delete;
+    CKOVA_Interface& operator=(const CKOVA_Interface&) = delete;
+    virtual ~CKOVA_Interface() = default;
+
+    // Synchronous. True on success; SetVal then holds the value the acknowledgement carries.
+    // On failure the caller's variable keeps its value.
+    virtual bool SetVal(int32_t& value, int index, int subIndex);
+    virtual bool SetVal(float& value, int index, int subIndex);
+    virtual bool GetVal(int32_t& value, int index, int subIndex);
+    virtual bool GetVal(float& value, int index, int subIndex);
+
+    // Reads the identification objects in order, stopping at the first failure.
+    bool Identify();
+
+    const std::string& PortName() const { return m_portName; }
+    int32_t DeviceId() const { return m_deviceId; }
+    int32_t ResponseTimeout() const { return m_responseTimeoutMs; }
+    const ControllerIdentity& Identity() const { return m_identity; }
+    // For Identify and for stand-in connections in tests.
+    void SetIdentity(const ControllerIdentity& identity) { m_identity = identity; }
+
+protected:
+    // One request/answer exchange with every check of the link. The lock is held by the caller.
+    // On success `answer` holds the answer's value decoded by its own type code.
+    virtual bool Transact(const ObjectMessage& request, bool isWrite, WireValue& answer) = 0;
+
+private:
+    bool Exchange(uint8_t typeCode, bool isWrite, int index, int subIndex, const ValueBytes& value,
+                  WireValue& answer);
+
+    std::string m_portName;
+    int32_t m_deviceId;
+    int32_t m_responseTimeoutMs;
+    ControllerIdentity m_identity;
+    std::recursive_mutex m_lock;
+};
+
+} // namespace kestrova
