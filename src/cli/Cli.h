@@ -1,0 +1,44 @@
+// kestrova-cli: shared types of the command handlers.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kestrova::cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1; // the controller, the file or the build failed
+constexpr int kExitUsage = 2;
+
+struct LinkOptions {
+    std::string port;
+    int baud = 115200;
+    int deviceId = 1;
+    bool can = false;
+    int canBitrateKbit = 1000;
+    int timeoutMs = 30;
+};
+
+struct CliContext {
+    LinkOptions link;
+    std::vector<std::string> args; // the command's own arguments, after its name
+    std::ostream& out;
+    std::ostream& err;
+};
+
+using CommandHandler = int (*)(CliContext& context);
+
+struct CommandSpec {
+    const char* name;
+    const char* usage; // one line for --help
+    CommandHandler run;
+};
+
+// Every command the program knows, in the order --help lists them.
+const std::vector<CommandSpec>& Commands();
+
+// Parses the link options and the command, runs it and returns the exit status.
+int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+} // namespace kestrova::cli
