@@ -74,6 +74,11 @@ int CKOVA_Serial::ReceiveFrame(std::span<uint8_t> buffer, int timeoutMs) {
         if (IsCompleteFrame(buffer.first(received))) {
             break;
         }
+        // A line that streams garbage always has bytes waiting; without this, a noisy line
+        // would hold the caller forever. A frame once begun is still read to its end.
+        if (received == 0 && TickCountMs() >= deadline) {
+            break;
+        }
     }
     return static_cast<int>(received);
 }
