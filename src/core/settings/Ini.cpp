@@ -121,14 +121,23 @@ bool CIni::ReadFile() {
     if (!file) {
         return false;
     }
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        m_lines.push_back(std::move(line));
-    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    LoadContent(content.str());
     return true;
+}
+
+void CIni::LoadContent(std::string_view text) {
+    m_lines.clear();
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        m_lines.emplace_back(line);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
 }
 
 std::string CIni::Content() const {

@@ -25,6 +25,8 @@ public:
 
     // False when the file is missing or unreadable; the document is then empty.
     bool ReadFile();
+    // Replaces the document with this text, as if it had been read from the file.
+    void LoadContent(std::string_view text);
     // Writes the whole document through a temporary file, creating the directory if needed.
     // False when it could not be written; the old file is then unchanged.
     bool WriteFile() const;
