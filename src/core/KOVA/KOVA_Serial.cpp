@@ -62,6 +62,9 @@ int CKOVA_Serial::ReceiveFrame(std::span<uint8_t> buffer, int timeoutMs) {
         if (count < 0) {
             return -1;
         }
+        if (count == 0 && TickCountMs() >= deadline) {
+            break;
+        }
         const auto justRead = buffer.subspan(received, static_cast<size_t>(count));
         size_t keptCount = justRead.size();
         if (received == 0 && !justRead.empty() && justRead[0] != kFrameStart) {
