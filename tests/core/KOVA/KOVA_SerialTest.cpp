@@ -277,18 +277,34 @@ TEST_F(KOVASerialTest, AClosedTransportFailsWithoutWaiting) {
     EXPECT_EQ(port.purges.load(), 0);
 }
 
-TEST_F(KOVASerialTest, AFloodOfGarbageEndsAtTheTimeout) {
-    Respond([](uint8_t, const ObjectMessage&) {
-        PtyPeer::Answer flood;
-        for (int i = 0; i < 3000; ++i) {
-            flood.push_back({std::vector<uint8_t>(64, 0xAA), 1ms});
-        }
-        return flood;
-    });
+// A line that has garbage waiting at every look, for two seconds.
+class NoisyLine : public CCommInterface {
+public:
+    bool Open() override { return true; }
+    bool Close() override { return true; }
+    int Read(std::span<uint8_t> buffer) override {
+        std::fill(buffer.begin(), buffer.end(), 0xAA);
+        return static_cast<int>(buffer.size());
+    }
+    int Write(std::span<const uint8_t> data) override {
+        m_quietAt = TickCountMs() + 2000;
+        return static_cast<int>(data.size());
+    }
+    void Purge() override {}
+    bool SetTimeouts(int, int, int) override { return true; }
+    int BytesAvailable() override { return TickCountMs() < m_quietAt ? 64 : 0; }
+
+private:
+    uint64_t m_quietAt = 0;
+};
+
+TEST(KOVASerialNoiseTest, AStreamOfGarbageEndsAtTheTimeout) {
+    NoisyLine line;
+    CKOVA_Serial controller(line, "noise", 1, 30);
     int32_t value = 0;
     const uint64_t start = TickCountMs();
     EXPECT_FALSE(controller.GetVal(value, obj::kStatus, 1));
-    EXPECT_LT(TickCountMs() - start, 1500u);
+    EXPECT_LT(TickCountMs() - start, 1000u);
     EXPECT_EQ(controller.LastFailure(), ExchangeFailure::NoAnswer);
 }
 

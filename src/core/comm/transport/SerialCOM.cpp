@@ -218,13 +218,16 @@ void CSerialCOM::Purge() {
         return;
     }
     ::tcflush(m_handle, TCIOFLUSH);
-    // Bytes already past the driver's queue can still be reported; drop them as well.
+    // Bytes already past the driver's queue can still be reported; drop them as well, but only
+    // those reported now, so a line that keeps streaming cannot hold the purge forever.
     uint8_t scrap[256];
-    for (int available = BytesAvailable(); available > 0; available = BytesAvailable()) {
-        const auto chunk = static_cast<size_t>(std::min<int>(available, sizeof scrap));
-        if (::read(m_handle, scrap, chunk) <= 0) {
+    for (int left = BytesAvailable(); left > 0;) {
+        const auto chunk = static_cast<size_t>(std::min<int>(left, sizeof scrap));
+        const ssize_t count = ::read(m_handle, scrap, chunk);
+        if (count <= 0) {
             break;
         }
+        left -= static_cast<int>(count);
     }
 }
 
