@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "ConfigCommands.h"
 #include "ObjectCommands.h"
 
 namespace kestrova::cli {
@@ -9,6 +10,7 @@ const std::vector<CommandSpec>& Commands() {
         {"get", "get OBJECT [SUB] [--int|--float]        print the object's value", RunGet},
         {"set", "set OBJECT [SUB] VALUE [--int|--float]  write; print the acknowledged value",
          RunSet},
+        {"config", "config save FILE | config load FILE     the configuration file", RunConfig},
     };
     return commands;
 }

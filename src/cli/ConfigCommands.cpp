@@ -1,5 +1,6 @@
 #include "ConfigCommands.h"
 
+#include "ControllerLink.h"
 #include "KOVA/KOVA_Interface.h"
 #include "config/ConfigFile.h"
 
@@ -54,6 +55,25 @@ int Load(CKOVA_Interface& controller, const std::string& path, std::ostream& out
 }
 
 } // namespace
+
+int RunConfig(CliContext& context) {
+    // Usage first, so a mistyped command does not touch the port.
+    if (!IsConfigUsage(context.args)) {
+        context.err << kUsage << "\n";
+        return kExitUsage;
+    }
+    ControllerLink link;
+    if (const int status = OpenController(context, link); status != kExitOk) {
+        return status;
+    }
+    if (!link.controller->Identify()) {
+        context.err << "kestrova-cli: config " << context.args[0] << ": identify "
+                    << DescribeTarget(context.link) << ": "
+                    << DescribeFailure(link.controller->LastFailure()) << "\n";
+        return kExitFailed;
+    }
+    return RunConfigOn(*link.controller, context.args, context.out, context.err);
+}
 
 int RunConfigOn(CKOVA_Interface& controller, const std::vector<std::string>& args,
                 std::ostream& out, std::ostream& err) {
