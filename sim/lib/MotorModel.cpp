@@ -163,6 +163,7 @@ void MotorModel::Step(double seconds, const MotorSettings& settings, const Motor
         m_powered = false;
     }
     m_inputStop = inputs.quickStop || inputs.slowdownStop;
+    m_inputQuickStop = inputs.quickStop;
     DetectFaults(seconds, settings, inputs);
     if (m_fault != 0) {
         m_powered = false;
@@ -226,7 +227,7 @@ double MotorModel::TargetVelocity(const MotorSettings& settings) const {
 
 double MotorModel::RampRate(double target, const MotorSettings& settings) const {
     const double decel = std::max(1.0f, std::fabs(settings.deceleration));
-    if (m_stopping == Stopping::Quick) {
+    if (m_stopping == Stopping::Quick || m_inputQuickStop) {
         return std::max(decel * 10.0, kQuickStopMinimumRate);
     }
     const bool speedingUp =

@@ -93,6 +93,7 @@ private:
     bool m_powered = false;
     bool m_emergencyLatched = false;
     bool m_inputStop = false;
+    bool m_inputQuickStop = false;
     bool m_limitHit = false;
     Stopping m_stopping = Stopping::No;
     CommandMode m_mode = CommandMode::None;
