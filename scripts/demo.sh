@@ -38,7 +38,8 @@ cli() {
 }
 
 cli info
-cli command 1 power-on
+# _command (101) takes the motor commands: 1 power on, 6 slowdown stop, 0 power off.
+cli set _command 1 1
 cli set _velocity_command 1 1500
 for second in 1 2 3; do
     sleep 1
@@ -48,7 +49,7 @@ for second in 1 2 3; do
     cli get _current 1
 done
 cli get _status 1
-cli command 1 slowdown-stop
+cli set _command 1 6
 sleep 1
 cli get _velocity 1
-cli command 1 power-off
+cli set _command 1 0
