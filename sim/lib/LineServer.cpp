@@ -96,7 +96,7 @@ void LineServer::Run() {
             Serve(chunk, nowUs);
         }
         if (m_bootLoader) {
-            SendNow(m_bootLoader->Poll(nowUs / 1000), nowUs);
+            SendAt(m_bootLoader->Poll(nowUs / 1000), nowUs);
             if (m_bootLoader->Finished()) {
                 FinishBootLoader();
             }
@@ -226,9 +226,9 @@ void LineServer::Queue(std::vector<uint8_t> answer, size_t requestBytes, FrameFo
     m_lastDueUs = dueUs;
 }
 
-void LineServer::SendNow(std::vector<uint8_t> bytes, uint64_t nowUs) {
+void LineServer::SendAt(std::vector<uint8_t> bytes, uint64_t dueUs) {
     if (!bytes.empty()) {
-        const uint64_t dueUs = std::max(nowUs, m_lastDueUs);
+        dueUs = std::max(dueUs, m_lastDueUs);
         m_output.push_back({dueUs, std::move(bytes)});
         m_lastDueUs = dueUs;
     }
@@ -247,10 +247,21 @@ void LineServer::FlushDue(uint64_t nowUs) {
 void LineServer::EnterBootLoader(VirtualController& controller, uint64_t nowUs) {
     m_bootController = &controller;
     m_bootLoader = std::make_unique<YmodemReceiver>(nowUs / 1000);
+    m_bootBytesUnanswered = 0;
 }
 
 void LineServer::ServeBootLoader(std::span<const uint8_t> bytes, uint64_t nowUs) {
-    SendNow(m_bootLoader->Receive(bytes, nowUs / 1000), nowUs);
+    // A boot loader cannot acknowledge a block before the block has crossed the wire. Over a
+    // pseudo-terminal it would, and a sender that drops stale input right after writing a block
+    // would then throw the acknowledgement away.
+    m_bootBytesUnanswered += bytes.size();
+    std::vector<uint8_t> reply = m_bootLoader->Receive(bytes, nowUs / 1000);
+    if (!reply.empty()) {
+        const uint64_t wireUs = m_bootBytesUnanswered * kBitsPerByte * 1000000 /
+                                static_cast<uint64_t>(m_config.LineBaud());
+        m_bootBytesUnanswered = 0;
+        SendAt(std::move(reply), nowUs + wireUs);
+    }
     if (m_bootLoader->Finished()) {
         FinishBootLoader();
     }

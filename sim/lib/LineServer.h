@@ -60,7 +60,7 @@ private:
     void EnterBootLoader(VirtualController& controller, uint64_t nowUs);
     void ServeBootLoader(std::span<const uint8_t> bytes, uint64_t nowUs);
     void FinishBootLoader();
-    void SendNow(std::vector<uint8_t> bytes, uint64_t nowUs);
+    void SendAt(std::vector<uint8_t> bytes, uint64_t dueUs);
     void FlushDue(uint64_t nowUs);
     uint64_t NextWakeUs(uint64_t nowUs) const;
     bool ReadInput(std::vector<uint8_t>& chunk);
@@ -73,6 +73,7 @@ private:
     std::unique_ptr<YmodemReceiver> m_bootLoader;
     VirtualController* m_bootController = nullptr;
     std::vector<uint8_t> m_firmware;
+    size_t m_bootBytesUnanswered = 0;
 
     std::vector<uint8_t> m_input;
     std::deque<Outgoing> m_output;

@@ -339,7 +339,11 @@ TEST_F(BootLoaderTest, FirmwareArrivesWithARepeatedBlockAndTheControllerComesBac
     for (size_t i = 0; i < file.size(); ++i) {
         file[i] = static_cast<uint8_t>(i ^ 0x5A);
     }
+    const uint64_t headerSent = TickCountUs();
     EXPECT_EQ(SendAndRead(*client, Header(file.size())), YmodemReceiver::kAck);
+    // Not before the 133-byte header could have crossed a 115200-baud wire: a sender that drops
+    // stale input right after writing must not lose the acknowledgement.
+    EXPECT_GE(TickCountUs() - headerSent, 133u * 10u * 1000000u / 115200u);
     EXPECT_EQ(client->Read(1, 1000), std::vector<uint8_t>{'C'});
     const auto first = Block(1, std::vector<uint8_t>(file.begin(), file.begin() + 1024));
     const auto second = Block(2, std::vector<uint8_t>(file.begin() + 1024, file.begin() + 1152));
