@@ -172,8 +172,9 @@ void IoModel::PublishOutputs(ObjectStore& store, const std::vector<MotorModel>& 
                 level = source.Velocity() < -1.0f;
                 break;
             case 3:
-                level =
-                    source.Voltage() > store.GetInt(o::kHighVoltage, static_cast<int>(motor) + 1);
+                // Regeneration lifts the supply: the brake resistor output follows it.
+                level = store.GetFloat(o::kBatteryVoltage, 0) >
+                        store.GetInt(o::kHighVoltage, static_cast<int>(motor) + 1);
                 break;
             case 4:
                 level = source.Temperature() >

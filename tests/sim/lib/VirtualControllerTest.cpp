@@ -271,6 +271,12 @@ TEST_F(VirtualControllerTest, DigitalOutputsTakeWritesAndFollowTheirFunction) {
     EXPECT_EQ(ReadInt(obj::kDoAllValues), 0x1);
     ASSERT_TRUE(Accepted(WriteInt(obj::kCommand, 1, motorcmd::kPowerOn)));
     EXPECT_EQ(ReadInt(obj::kDoAllValues), 0x3);
+    // Output 1 shows a supply above motor 1's high-voltage level (24 V nominal).
+    ASSERT_TRUE(Accepted(WriteInt(obj::kDoFunction, 1, 0x0003)));
+    ASSERT_TRUE(Accepted(WriteInt(o::kHighVoltage, 1, 20)));
+    EXPECT_EQ(ReadInt(obj::kDoValue, 1), 1);
+    ASSERT_TRUE(Accepted(WriteInt(o::kHighVoltage, 1, 28)));
+    EXPECT_EQ(ReadInt(obj::kDoValue, 1), 0);
 }
 
 TEST_F(VirtualControllerTest, FlashSaveLoadAndFactoryDefaults) {
