@@ -8,6 +8,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace kestrova::sim {
@@ -71,6 +72,8 @@ std::vector<uint8_t> LineServer::ReceivedFirmware() const {
 }
 
 void LineServer::Run() {
+    // Answers held for their wire time leave on the microsecond, not 50 us late.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
     m_lastAdvanceUs = TickCountUs();
     std::vector<uint8_t> chunk;
     while (!m_stop) {
