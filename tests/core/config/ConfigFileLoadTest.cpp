@@ -1,5 +1,5 @@
 #include "StandInController.h"
-#include "TempDirectory.h"
+#include "TempDir.h"
 #include "config/ConfigFile.h"
 #include "config/ValueText.h"
 
@@ -29,9 +29,9 @@ class ConfigLoadLineTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ConfigLoadLineTest, WritesWhatTheLineAsks) {
     const LineCase& c = GetParam();
-    test::TempDirectory directory;
-    const std::string path = directory.File("line.cfg");
-    test::WriteBytes(path, std::string(c.text) + "\r\n");
+    test::TempDir directory;
+    const std::string path = (directory / "line.cfg").string();
+    test::TempDir::WriteFile(path, std::string(c.text) + "\r\n");
     StandInController controller("ttyUSB0", 1, test::TwoMotorIdentity());
     const ConfigLoadResult result = LoadConfigurationFile(path, controller);
     ASSERT_TRUE(result.opened);
@@ -78,12 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
 class ConfigLoadFileTest : public ::testing::Test {
 protected:
     ConfigLoadResult Load(const std::string& bytes) {
-        const std::string path = m_directory.File("load.cfg");
-        test::WriteBytes(path, bytes);
+        const std::string path = (m_directory / "load.cfg").string();
+        test::TempDir::WriteFile(path, bytes);
         return LoadConfigurationFile(path, m_controller);
     }
 
-    test::TempDirectory m_directory;
+    test::TempDir m_directory;
     StandInController m_controller{"ttyUSB0", 1, test::TwoMotorIdentity()};
 };
 
@@ -113,15 +113,15 @@ TEST_F(ConfigLoadFileTest, FailedWritesDoNotStopTheLoad) {
 
 TEST_F(ConfigLoadFileTest, AMissingFileSendsNothing) {
     const ConfigLoadResult result =
-        LoadConfigurationFile(m_directory.File("absent.cfg"), m_controller);
+        LoadConfigurationFile((m_directory / "absent.cfg").string(), m_controller);
     EXPECT_FALSE(result.opened);
     EXPECT_NE(result.error.find("absent.cfg"), std::string::npos);
     EXPECT_TRUE(m_controller.exchanges.empty());
 }
 
 TEST_F(ConfigLoadFileTest, ReportsProgressThroughTheFile) {
-    const std::string path = m_directory.File("progress.cfg");
-    test::WriteBytes(path, "I,12,0 = 250\r\nI,14,0 = 500\r\n");
+    const std::string path = (m_directory / "progress.cfg").string();
+    test::TempDir::WriteFile(path, "I,12,0 = 250\r\nI,14,0 = 500\r\n");
     std::vector<int> done;
     LoadConfigurationFile(path, m_controller, [&](int part, int total) {
         EXPECT_EQ(total, 1000);
@@ -145,11 +145,11 @@ void FillDistinct(StandInController& controller, double offset) {
 }
 
 TEST(ConfigFileRoundTripTest, SaveLoadSaveGivesTheSameFile) {
-    test::TempDirectory directory;
+    test::TempDir directory;
     StandInController original("ttyUSB0", 1, test::TwoMotorIdentity());
     FillDistinct(original, 0);
     original.failingReads.insert({14, 0});
-    const std::string first = directory.File("first.cfg");
+    const std::string first = (directory / "first.cfg").string();
     ASSERT_TRUE(SaveConfigurationFile(first, original, FixedTime).saved);
 
     // Another controller with the same read-only values but different settings.
@@ -176,9 +176,9 @@ TEST(ConfigFileRoundTripTest, SaveLoadSaveGivesTheSameFile) {
     EXPECT_EQ(copy.Value(57, 32), original.Value(57, 32));
     EXPECT_EQ(copy.Value(68, 0), original.Value(68, 0));
 
-    const std::string second = directory.File("second.cfg");
+    const std::string second = (directory / "second.cfg").string();
     ASSERT_TRUE(SaveConfigurationFile(second, copy, FixedTime).saved);
-    EXPECT_EQ(test::ReadBytes(second), test::ReadBytes(first));
+    EXPECT_EQ(test::TempDir::ReadFile(second), test::TempDir::ReadFile(first));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "StandInController.h"
-#include "TempDirectory.h"
+#include "TempDir.h"
 #include "config/ConfigFile.h"
 
 #include <gtest/gtest.h>
@@ -44,15 +44,15 @@ protected:
     }
 
     StandInController m_controller;
-    test::TempDirectory m_directory;
+    test::TempDir m_directory;
 };
 
 TEST_F(ConfigFileSaveTest, WritesTheExactFormat) {
-    const std::string path = m_directory.File("motion_controller.cfg");
+    const std::string path = (m_directory / "motion_controller.cfg").string();
     const ConfigSaveResult result = SaveConfigurationFile(path, m_controller, FixedTime);
     ASSERT_TRUE(result.saved) << result.error;
     EXPECT_EQ(result.failedReads, 1);
-    const std::string bytes = test::ReadBytes(path);
+    const std::string bytes = test::TempDir::ReadFile(path);
 
     const std::string head = "# Kestrova Version 1.10 (2014/01/29)\r\n"
                              "# Saved date time: 2024/03/07 09:05:02\r\n"
@@ -113,7 +113,7 @@ TEST_F(ConfigFileSaveTest, WritesEveryGroupWhateverTheController) {
     // The file holds one line per read, and the groups separated by one empty line each.
     StandInController controller("ttyUSB0", 1, identity);
     std::vector<std::pair<int, int>> progress;
-    const std::string path = m_directory.File("all.cfg");
+    const std::string path = (m_directory / "all.cfg").string();
     const ConfigSaveResult result =
         SaveConfigurationFile(path, controller, FixedTime, [&](int done, int total) {
             progress.push_back({done, total});
@@ -126,7 +126,7 @@ TEST_F(ConfigFileSaveTest, WritesEveryGroupWhateverTheController) {
     EXPECT_EQ(result.reads, static_cast<int>(lines));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), (std::pair<int, int>{result.reads, result.reads}));
-    const std::string bytes = test::ReadBytes(path);
+    const std::string bytes = test::TempDir::ReadFile(path);
     size_t lineEnds = 0;
     size_t emptyLines = 0;
     for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) {
@@ -140,15 +140,15 @@ TEST_F(ConfigFileSaveTest, WritesEveryGroupWhateverTheController) {
 
 TEST_F(ConfigFileSaveTest, AnUnwritablePathCostsNoReadsAndKeepsNoLeftovers) {
     const ConfigSaveResult failed =
-        SaveConfigurationFile(m_directory.File("missing/x.cfg"), m_controller, FixedTime);
+        SaveConfigurationFile((m_directory / "missing/x.cfg").string(), m_controller, FixedTime);
     EXPECT_FALSE(failed.saved);
     EXPECT_NE(failed.error.find("missing/x.cfg"), std::string::npos) << failed.error;
     EXPECT_TRUE(m_controller.exchanges.empty());
 
-    const std::string path = m_directory.File("old.cfg");
-    test::WriteBytes(path, "old content");
+    const std::string path = (m_directory / "old.cfg").string();
+    test::TempDir::WriteFile(path, "old content");
     ASSERT_TRUE(SaveConfigurationFile(path, m_controller, FixedTime).saved);
-    EXPECT_NE(test::ReadBytes(path), "old content");
+    EXPECT_NE(test::TempDir::ReadFile(path), "old content");
     int entries = 0;
     for ([[maybe_unused]] const auto& entry :
          std::filesystem::directory_iterator(m_directory.Path())) {
