@@ -43,7 +43,8 @@ int Load(CKOVA_Interface& controller, const std::string& path, std::ostream& out
     }
     out << "wrote " << result.writes - result.failedWrites << " values from " << path;
     if (result.skippedLines > 0) {
-        out << " (" << result.skippedLines << " lines skipped)";
+        out << " (" << result.skippedLines << (result.skippedLines == 1 ? " line" : " lines")
+            << " skipped)";
     }
     out << "\n";
     if (result.failedWrites > 0) {

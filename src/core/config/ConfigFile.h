@@ -66,9 +66,10 @@ struct ConfigLine {
 };
 
 enum class ConfigLineKind {
-    Empty,   // nothing but separators and white space
-    Comment, // starts with "#"
-    Skipped, // unparsable, "---", out of range, or an object that is not writable
+    Empty,    // nothing but separators and white space
+    Comment,  // starts with "#"
+    ReadOnly, // an object the controller only reports; saved files hold many
+    Skipped,  // unparsable, "---", out of range, or an object not in the dictionary
     Write
 };
 
@@ -84,6 +85,7 @@ struct ConfigLoadResult {
     std::string error;
     int writes = 0;
     int failedWrites = 0;
+    int readOnlyLines = 0;
     int skippedLines = 0;
 };
 

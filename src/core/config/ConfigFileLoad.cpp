@@ -61,12 +61,11 @@ std::optional<int32_t> RoundedInteger(double value) {
     return static_cast<int32_t>(rounded);
 }
 
-bool IsWritableObject(int64_t object) {
+const ObjectEntry* DictionaryEntry(int64_t object) {
     if (object <= 0 || object > std::numeric_limits<int32_t>::max()) {
-        return false;
+        return nullptr;
     }
-    const ObjectEntry* entry = FindObjectByIndex(static_cast<int32_t>(object));
-    return entry != nullptr && entry->IsWritable();
+    return FindObjectByIndex(static_cast<int32_t>(object));
 }
 
 bool IsBlank(std::string_view rest) {
@@ -137,7 +136,12 @@ ParsedConfigLine ParseConfigLine(std::string_view text) {
     SkipSeparators(rest);
     const int64_t subIndex = TakeInteger(rest);
     SkipSeparators(rest);
-    if (!hasKind || subIndex < 0 || subIndex > kMaxSubIndex || !IsWritableObject(object)) {
+    const ObjectEntry* entry = DictionaryEntry(object);
+    if (!hasKind || subIndex < 0 || subIndex > kMaxSubIndex || entry == nullptr) {
+        return parsed;
+    }
+    if (!entry->IsWritable()) {
+        parsed.kind = ConfigLineKind::ReadOnly;
         return parsed;
     }
     parsed.line.object = static_cast<int>(object);
@@ -160,9 +164,8 @@ ConfigLoadResult LoadConfigurationStream(std::FILE* file, CKOVA_Interface& contr
     char piece[kPieceBuffer];
     while (std::fgets(piece, sizeof piece, file) != nullptr) {
         const ParsedConfigLine parsed = ParseConfigLine(std::string_view(piece));
-        if (parsed.kind == ConfigLineKind::Skipped) {
-            ++result.skippedLines;
-        }
+        result.skippedLines += parsed.kind == ConfigLineKind::Skipped ? 1 : 0;
+        result.readOnlyLines += parsed.kind == ConfigLineKind::ReadOnly ? 1 : 0;
         if (parsed.kind != ConfigLineKind::Write) {
             continue;
         }

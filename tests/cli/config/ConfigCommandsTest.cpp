@@ -61,11 +61,12 @@ TEST_F(ConfigCommandsTest, SaveThenLoadRestoresTheSettings) {
 }
 
 TEST_F(ConfigCommandsTest, RefusedWritesMakeTheLoadFail) {
-    test::TempDir::WriteFile(File("bad.cfg"), "I,32,0 = 9\r\nI,56,1 = 5\r\nI,1,0 = 3\r\n");
+    test::TempDir::WriteFile(File("bad.cfg"),
+                             "I,32,0 = 9\r\nI,56,1 = 5\r\nI,1,0 = 3\r\nI,56,2 = ---\r\n");
     const CliRun load = Run({"config", "load", File("bad.cfg")});
     EXPECT_EQ(load.status, kExitFailed);
     EXPECT_NE(load.err.find("1 of 2 writes failed"), std::string::npos) << load.err;
-    EXPECT_NE(load.out.find("1 lines skipped"), std::string::npos) << load.out;
+    EXPECT_NE(load.out.find("1 line skipped"), std::string::npos) << load.out;
     EXPECT_EQ(m_device->GetInt(1, 56, 1), 5);
 }
 

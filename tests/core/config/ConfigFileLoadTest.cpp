@@ -89,10 +89,11 @@ protected:
 
 TEST_F(ConfigLoadFileTest, WritesEveryLineOnceWithOrWithoutLineEnds) {
     const ConfigLoadResult result =
-        Load("# header\r\n\r\nI,12,0 = 250\nI,14,0 = 5\r\n  \t\r\nI,1,0 = 3\r\nI,16,0 = 1");
+        Load("# header\r\n\r\nI,12,0 = 250\nI,14,0 = 5\r\n  \t\r\nI,1,0 = 3\r\nX\r\nI,16,0 = 1");
     EXPECT_EQ(m_controller.Writes(),
               (std::vector<RecordedExchange>{Int(12, 0, 250), Int(14, 0, 5), Int(16, 0, 1)}));
     EXPECT_EQ(result.writes, 3);
+    EXPECT_EQ(result.readOnlyLines, 1);
     EXPECT_EQ(result.skippedLines, 1);
 }
 
