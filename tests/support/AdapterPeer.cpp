@@ -7,13 +7,18 @@ Bytes ToBytes(const AdapterFrameBytes& frame) {
 }
 
 void AdapterPeer::AttachTo(ScriptedLink& link) {
-    link.SetResponder([this](const Bytes& written, ScriptedLink& on) { Answer(written, on); });
+    link.SetResponder([this](const Bytes& written, ScriptedLink& on) {
+        for (Bytes& frame : Respond(written)) {
+            on.Queue(std::move(frame));
+        }
+    });
 }
 
-void AdapterPeer::Answer(const Bytes& written, ScriptedLink& link) {
+std::vector<Bytes> AdapterPeer::Respond(const Bytes& written) {
+    std::vector<Bytes> answers;
     // The serial wake-up line and torn writes are not frames; a real adapter ignores them too.
     if (written.size() != kAdapterFrameSize || written[0] != kAdapterStart) {
-        return;
+        return answers;
     }
     AdapterFrameBytes frame{};
     std::copy(written.begin(), written.end(), frame.begin());
@@ -21,13 +26,14 @@ void AdapterPeer::Answer(const Bytes& written, ScriptedLink& link) {
     case kAdapterCommand:
         commands.emplace_back(frame[3], AdapterFrameValue(frame));
         if (acknowledgeCommands) {
-            link.Queue(ToBytes(EncodeAdapterFrame(kAdapterAnswer, 0, frame[3], 0)));
+            answers.push_back(ToBytes(EncodeAdapterFrame(kAdapterAnswer, 0, frame[3], 0)));
         }
         break;
     case kAdapterQuery:
         ++queries;
         if (acknowledgeCommands) {
-            link.Queue(ToBytes(EncodeAdapterFrame(kAdapterAnswer, 0, frame[3], statusValue)));
+            answers.push_back(
+                ToBytes(EncodeAdapterFrame(kAdapterAnswer, 0, frame[3], statusValue)));
         }
         break;
     case kAdapterCanMessage: {
@@ -36,7 +42,7 @@ void AdapterPeer::Answer(const Bytes& written, ScriptedLink& link) {
         sentMessages.push_back(message);
         if (bus) {
             for (const CanMessage& answer : bus(message)) {
-                link.Queue(ToBytes(EncodeCanMessageFrame(answer)));
+                answers.push_back(ToBytes(EncodeCanMessageFrame(answer)));
             }
         }
         break;
@@ -44,6 +50,7 @@ void AdapterPeer::Answer(const Bytes& written, ScriptedLink& link) {
     default:
         break;
     }
+    return answers;
 }
 
 } // namespace kestrova::test

@@ -18,6 +18,8 @@ public:
 
     // Answers every frame the link carries from now on; the peer must outlive the link's use.
     void AttachTo(ScriptedLink& link);
+    // The frames the adapter sends back for one block the program wrote.
+    std::vector<Bytes> Respond(const Bytes& written);
 
     bool acknowledgeCommands = true;
     uint32_t statusValue = 0;
@@ -27,9 +29,6 @@ public:
     std::vector<std::pair<uint8_t, uint32_t>> commands; // (code, argument)
     int queries = 0;
     std::vector<CanMessage> sentMessages;
-
-private:
-    void Answer(const Bytes& written, ScriptedLink& link);
 };
 
 Bytes ToBytes(const AdapterFrameBytes& frame);

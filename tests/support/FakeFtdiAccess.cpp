@@ -50,12 +50,25 @@ FtdiStatus FakeFtdiAccess::Write(int handle, std::span<const uint8_t> data, int&
     }
     writes.emplace_back(data.begin(), data.end());
     bytesWritten = static_cast<int>(data.size());
+    if (respond) {
+        const std::string& serial = m_open[handle];
+        for (const Bytes& answer : respond(serial, writes.back())) {
+            Bytes& waiting = incoming[serial];
+            waiting.insert(waiting.end(), answer.begin(), answer.end());
+        }
+    }
     return kFtdiOk;
 }
 
 FtdiStatus FakeFtdiAccess::Purge(int handle) {
     ++purges;
-    return m_open.contains(handle) && !failPurge ? kFtdiOk : kFtdiFailed;
+    if (!m_open.contains(handle) || failPurge) {
+        return kFtdiFailed;
+    }
+    const std::string& serial = m_open[handle];
+    incoming[serial] = arrivingAfterPurge[serial];
+    arrivingAfterPurge[serial].clear();
+    return kFtdiOk;
 }
 
 FtdiStatus FakeFtdiAccess::SetTimeouts(int handle, int, int) {

@@ -5,6 +5,7 @@
 #include "ScriptedLink.h"
 #include "platform/FtdiAccess.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ public:
     // Serial numbers that open; each opened device reads what `incoming` holds for it.
     std::vector<std::string> openable;
     std::map<std::string, Bytes> incoming;
+    // Bytes that arrive right after a purge of that device.
+    std::map<std::string, Bytes> arrivingAfterPurge;
+    // The device's answer to what the program writes to it, appended to its incoming bytes.
+    std::function<std::vector<Bytes>(const std::string& serialNumber, const Bytes& written)>
+        respond;
 
     bool failList = false;
     bool failFetch = false;

@@ -136,8 +136,9 @@ TEST_F(UsbFtdiTest, ReadWriteAndPurge) {
     EXPECT_EQ(device.Write(out), 3);
     EXPECT_EQ(ftdi->writes.back(), (Bytes{9, 8, 7}));
 
+    ftdi->arrivingAfterPurge["QX1"] = {7, 7};
     device.Purge();
-    EXPECT_EQ(device.BytesAvailable(), 0) << "what the purge left waiting is read and dropped";
+    EXPECT_EQ(device.BytesAvailable(), 0) << "what arrived after the purge is read and dropped";
 
     ftdi->incoming["QX1"] = {1};
     ftdi->failPurge = true;

@@ -1,5 +1,7 @@
 #include "comm/can_adapter/Can2Usb.h"
 
+#include "comm/WakeUpLine.h"
+#include "comm/transport/SerialCOM.h"
 #include "comm/transport/UsbFtdi.h"
 #include "platform/Clock.h"
 
@@ -15,17 +17,18 @@ constexpr int kStartUpRetryPauseMs = 10;
 constexpr int kWriteTimeoutMs = 100;
 constexpr int kSerialWakeUpPauseMs = 50;
 
-// Ten "\r\n" pairs: ends whatever half-line the adapter's serial side may be holding.
-constexpr std::array<uint8_t, 20> kWakeUpLine = {'\r', '\n', '\r', '\n', '\r', '\n', '\r',
-                                                 '\n', '\r', '\n', '\r', '\n', '\r', '\n',
-                                                 '\r', '\n', '\r', '\n', '\r', '\n'};
-
 bool HasFrameBounds(const AdapterFrameBytes& frame) {
     return frame[0] == kAdapterStart && frame[17] == kAdapterEnd;
 }
 
 bool ChecksumMatches(const AdapterFrameBytes& frame) {
     return frame[16] == AdapterChecksum(frame);
+}
+
+std::unique_ptr<CCommInterface> OpenSerialLink(std::string_view path) {
+    auto port = std::make_unique<CSerialCOM>(path, kAdapterSerialBaud);
+    port->Open();
+    return port;
 }
 
 } // namespace
@@ -49,6 +52,9 @@ CCan2Usb::CCan2Usb(std::unique_ptr<CCommInterface> link, AdapterLinkKind kind)
 
 CCan2Usb::CCan2Usb(std::shared_ptr<FtdiAccess> ftdi, std::string_view serialNumber)
     : CCan2Usb(std::make_unique<CUsbFtdi>(std::move(ftdi), serialNumber), AdapterLinkKind::Ftdi) {}
+
+CCan2Usb::CCan2Usb(std::string_view serialPath)
+    : CCan2Usb(OpenSerialLink(serialPath), AdapterLinkKind::SerialPort) {}
 
 CCan2Usb::~CCan2Usb() {
     m_link->Close();

@@ -27,6 +27,8 @@ public:
     CCan2Usb(std::unique_ptr<CCommInterface> link, AdapterLinkKind kind);
     // On the FTDI device with this serial number.
     CCan2Usb(std::shared_ptr<FtdiAccess> ftdi, std::string_view serialNumber);
+    // On the serial port at this path, at 921600 baud.
+    explicit CCan2Usb(std::string_view serialPath);
     CCan2Usb(const CCan2Usb&) = delete;
     CCan2Usb& operator=(const CCan2Usb&) = delete;
     virtual ~CCan2Usb();
