@@ -3,11 +3,11 @@
 #include "KOVA/KOVA_CAN.h"
 #include "KOVA/KOVA_Serial.h"
 #include "comm/WakeUpLine.h"
+#include "comm/scan/CanSetUp.h"
 #include "comm/scan/ModelName.h"
 #include "comm/scan/SerialPortList.h"
 #include "comm/transport/SerialCOM.h"
 #include "comm/transport/UsbFtdi.h"
-#include "platform/Clock.h"
 
 #include <array>
 #include <set>
@@ -17,17 +17,8 @@ namespace {
 
 constexpr int kProbeReadTimeoutMs = 100;
 constexpr int kProbeWriteTimeoutMs = 100;
-constexpr int kCanSetUpPauseMs = 100;
 // Any rate the port takes: this open only asks whether the port is free.
 constexpr uint32_t kAvailabilityCheckBaud = 115200;
-
-// ORDER: the adapter's own set-up codes.
-constexpr uint8_t kCanBitrateCode = 3;
-constexpr uint8_t kCanSetUpCode1 = 1;
-constexpr uint8_t kCanSetUpCode2 = 2;
-constexpr uint8_t kCanSetUpCode9 = 9;
-constexpr uint8_t kCanSetUpCode10 = 10;
-constexpr uint8_t kCanRunCode = 5;
 
 using ConnectionFactory = std::function<std::unique_ptr<CKOVA_Interface>(int32_t deviceId)>;
 
@@ -43,7 +34,6 @@ public:
 
 private:
     void Report(ScanStep::Stage stage, const std::string& linkName, int32_t baud, int64_t id);
-    void ConfigureCanSide(CCan2Usb& adapter);
     void KeepAdapterIfUsed(std::unique_ptr<CCan2Usb> adapter, ScanStep::Stage stage,
                            const std::string& linkName);
     int ProbeIds(ScanStep::Stage stage, const std::string& linkName, int32_t baud,
@@ -67,18 +57,6 @@ void Scanner::Report(ScanStep::Stage stage, const std::string& linkName, int32_t
     if (m_progress) {
         m_progress(ScanStep{stage, linkName, baud, id});
     }
-}
-
-void Scanner::ConfigureCanSide(CCan2Usb& adapter) {
-    const uint32_t kbit = static_cast<uint32_t>(CanBitrateForIndex(m_settings.canBitrate) / 1000);
-    if (adapter.SendCommand(kCanBitrateCode, kbit) && adapter.SendCommand(kCanSetUpCode1, 0) &&
-        adapter.SendCommand(kCanSetUpCode2, 0)) {
-        adapter.SendCommand(kCanSetUpCode9, 0);
-        SleepMs(kCanSetUpPauseMs);
-        adapter.SendCommand(kCanSetUpCode10, 0);
-        SleepMs(kCanSetUpPauseMs);
-    }
-    adapter.SendCommand(kCanRunCode, 1);
 }
 
 int Scanner::ProbeIds(ScanStep::Stage stage, const std::string& linkName, int32_t baud,
@@ -106,7 +84,7 @@ int Scanner::ProbeIds(ScanStep::Stage stage, const std::string& linkName, int32_
 
 void Scanner::KeepAdapterIfUsed(std::unique_ptr<CCan2Usb> adapter, ScanStep::Stage stage,
                                 const std::string& linkName) {
-    ConfigureCanSide(*adapter);
+    ConfigureCanSide(*adapter, CanBitrateForIndex(m_settings.canBitrate));
     CCan2Usb& behind = *adapter;
     const int found = ProbeIds(
         stage, linkName, 0,
