@@ -5,9 +5,7 @@
 
 namespace kestrova {
 
-uint64_t TickCountMs() {
-    return TickCountUs() / 1000;
-}
+uint64_t TickCountMs() { return TickCountUs() / 1000; }
 
 uint64_t TickCountUs() {
     using namespace std::chrono;

@@ -38,21 +38,10 @@ TEST(SerialPortListTest, FamiliesInFixedOrderEachNumerically) {
     EXPECT_EQ(OrderPortPaths(found), expected);
 }
 
-TEST(SerialPortListTest, ScanPortsSetting) {
-    const std::pair<std::string, std::vector<std::string>> cases[] = {
-        {"", {}},
-        {"/dev/pts/3", {"/dev/pts/3"}},
-        {" /dev/pts/3 ; ;/tmp/sim-link;", {"/dev/pts/3", "/tmp/sim-link"}},
-        {";;", {}},
-    };
-    for (const auto& [setting, paths] : cases) {
-        EXPECT_EQ(SplitScanPorts(setting), paths) << setting;
-    }
-}
-
 TEST(SerialPortListTest, ExtraPortsComeLastOnceEach) {
     const std::vector<SerialPortInfo> ports =
-        ListSerialPorts("/tmp/kestrova-a;/tmp/kestrova-b;/tmp/kestrova-a");
+        ListSerialPorts(std::vector<std::string>{"/tmp/kestrova-a", "/tmp/kestrova-b",
+                                                 "/tmp/kestrova-a"});
     ASSERT_GE(ports.size(), 2u);
     const SerialPortInfo& a = ports[ports.size() - 2];
     const SerialPortInfo& b = ports.back();

@@ -48,13 +48,6 @@ std::string TextOr(const char* text) {
     return text == nullptr ? std::string() : text;
 }
 
-std::string Trim(std::string_view text) {
-    const auto notSpace = [](char c) { return !std::isspace(static_cast<unsigned char>(c)); };
-    const auto first = std::find_if(text.begin(), text.end(), notSpace);
-    const auto last = std::find_if(text.rbegin(), text.rend(), notSpace).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
 // Bluetooth serial links are bound on demand and have no device behind them in sysfs.
 std::vector<std::string> BoundRfcommPorts() {
     std::vector<std::string> paths;
@@ -110,19 +103,6 @@ std::vector<std::string> OrderPortPaths(std::vector<std::string> paths) {
     return paths;
 }
 
-std::vector<std::string> SplitScanPorts(std::string_view scanPorts) {
-    std::vector<std::string> paths;
-    while (!scanPorts.empty()) {
-        const size_t end = std::min(scanPorts.find(';'), scanPorts.size());
-        std::string path = Trim(scanPorts.substr(0, end));
-        if (!path.empty()) {
-            paths.push_back(std::move(path));
-        }
-        scanPorts.remove_prefix(std::min(end + 1, scanPorts.size()));
-    }
-    return paths;
-}
-
 std::map<std::string, std::string> StableNamesIn(std::string_view byIdDir) {
     namespace fs = std::filesystem;
     std::map<std::string, std::string> names;
@@ -138,7 +118,7 @@ std::map<std::string, std::string> StableNamesIn(std::string_view byIdDir) {
     return names;
 }
 
-std::vector<SerialPortInfo> ListSerialPorts(std::string_view scanPorts) {
+std::vector<SerialPortInfo> ListSerialPorts(std::span<const std::string> extraPorts) {
     std::vector<SerialPortInfo> found = HardwarePorts();
     std::vector<std::string> paths;
     for (const SerialPortInfo& port : found) {
@@ -160,13 +140,13 @@ std::vector<SerialPortInfo> ListSerialPorts(std::string_view scanPorts) {
         listed.insert(path);
         ordered.push_back(std::move(port));
     }
-    for (std::string& path : SplitScanPorts(scanPorts)) {
+    for (const std::string& path : extraPorts) {
         if (!listed.insert(path).second) {
             continue;
         }
         SerialPortInfo port;
         port.linkName = LinkNameOf(path);
-        port.path = std::move(path);
+        port.path = path;
         port.fromSettings = true;
         ordered.push_back(std::move(port));
     }

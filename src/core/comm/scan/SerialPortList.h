@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,15 +28,12 @@ std::string LinkNameOf(std::string_view path);
 // ttyUSB, ttyACM, ttyS, ttyAMA, rfcomm, each in numeric order, then any other family by name.
 std::vector<std::string> OrderPortPaths(std::vector<std::string> paths);
 
-// The ";"-separated paths of the `scanPorts` setting, trimmed, without empty entries.
-std::vector<std::string> SplitScanPorts(std::string_view scanPorts);
-
 // Device path -> its /dev/serial/by-id link, for the links in `byIdDir`.
 std::map<std::string, std::string> StableNamesIn(std::string_view byIdDir);
 
 // Ports with hardware behind them (a ttyS without a UART is left out), in scan order, followed
-// by the paths of `scanPorts` that are not already listed.
-std::vector<SerialPortInfo> ListSerialPorts(std::string_view scanPorts);
+// by the extra paths (the `scanPorts` setting) that are not already listed.
+std::vector<SerialPortInfo> ListSerialPorts(std::span<const std::string> extraPorts);
 
 // The paths of ListSerialPorts, which is what the scan needs.
 std::vector<std::string> SerialPortPaths(const std::vector<SerialPortInfo>& ports);
