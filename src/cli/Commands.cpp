@@ -1,5 +1,7 @@
 #include "Cli.h"
+#include "MotorCommands.h"
 #include "ObjectCommands.h"
+#include "ScanCommands.h"
 
 namespace kestrova::cli {
 
@@ -9,6 +11,13 @@ const std::vector<CommandSpec>& Commands() {
         {"get", "get OBJECT [SUB] [--int|--float]        print the object's value", RunGet},
         {"set", "set OBJECT [SUB] VALUE [--int|--float]  write; print the acknowledged value",
          RunSet},
+        {"ports", "ports                                   the devices the scan walks, in order",
+         RunPorts},
+        {"scan", "scan [--port PATH]... [--quiet]         find controllers; one line each",
+         RunScan},
+        {"command", "command CH power-on|power-off|clear-fault|quick-stop|slowdown-stop",
+         RunMotorCommand},
+        {"estop", "estop                                   emergency stop", RunEmergencyStop},
     };
     return commands;
 }

@@ -9,27 +9,33 @@ constexpr uint8_t kReadRequestLength = 4;
 constexpr uint8_t kWriteRequestLength = 8;
 constexpr uint8_t kShortestWriteAnswer = 2;
 
-enum class AnswerCheck { Accept, Fail, PurgeAndFail };
+// What the checks make of an answer: accepted, or why not and whether the link is purged.
+struct AnswerCheck {
+    ExchangeFailure failure = ExchangeFailure::None;
+    bool purge = false;
+};
 
 AnswerCheck CheckAnswer(const CanMessage& answer, uint32_t deviceId, const ObjectMessage& request,
                         bool isWrite) {
     if (answer.identifier != deviceId) {
-        return AnswerCheck::PurgeAndFail;
+        return {ExchangeFailure::OtherDevice, true};
     }
     if (isWrite && answer.length < kShortestWriteAnswer) {
-        return AnswerCheck::PurgeAndFail;
+        return {ExchangeFailure::BadFrame, true};
     }
     const ObjectMessage content = DecodeCanPayload(answer.data);
     const uint8_t commandClass = CommandClassOf(content.command);
     // The controller refused the request; the line itself is in order.
     if (commandClass == kClassError) {
-        return AnswerCheck::Fail;
+        return {ExchangeFailure::ErrorAnswer, false};
     }
-    if (commandClass != (isWrite ? kClassAck : kClassReadAnswer) ||
-        content.index != request.index || content.subIndex != request.subIndex) {
-        return AnswerCheck::PurgeAndFail;
+    if (commandClass != (isWrite ? kClassAck : kClassReadAnswer)) {
+        return {ExchangeFailure::BadFrame, true};
     }
-    return AnswerCheck::Accept;
+    if (content.index != request.index || content.subIndex != request.subIndex) {
+        return {ExchangeFailure::WrongObject, true};
+    }
+    return {};
 }
 
 } // namespace
@@ -44,20 +50,22 @@ bool CKOVA_CAN::Transact(const ObjectMessage& request, bool isWrite, WireValue& 
     message.length = isWrite ? kWriteRequestLength : kReadRequestLength;
     message.data = EncodeCanPayload(request);
     if (!m_adapter.SendCanMessage(message)) {
+        SetLastFailure(ExchangeFailure::NotSent);
         return false;
     }
     // The answer lands in the request's record: bytes it does not carry keep the request's.
     if (!m_adapter.ReceiveCanMessage(message)) {
+        SetLastFailure(ExchangeFailure::NoAnswer);
         return false;
     }
-    switch (CheckAnswer(message, static_cast<uint32_t>(DeviceId()), request, isWrite)) {
-    case AnswerCheck::PurgeAndFail:
-        m_adapter.PurgeLink();
+    const AnswerCheck check =
+        CheckAnswer(message, static_cast<uint32_t>(DeviceId()), request, isWrite);
+    if (check.failure != ExchangeFailure::None) {
+        if (check.purge) {
+            m_adapter.PurgeLink();
+        }
+        SetLastFailure(check.failure);
         return false;
-    case AnswerCheck::Fail:
-        return false;
-    case AnswerCheck::Accept:
-        break;
     }
     const ObjectMessage content = DecodeCanPayload(message.data);
     answer = DecodeValue(TypeCodeOf(content.command), content.value);

@@ -108,16 +108,17 @@ struct AnswerCase {
     int indexOffset;
     int subIndexOffset;
     bool purged;
+    ExchangeFailure reason;
 };
 
 TEST_F(KovaCanTest, AnswerChecksFailAndPurgeByTheRules) {
     const AnswerCase cases[] = {
-        {"another identifier", 6, 8, kClassAck, 0, 0, true},
-        {"write answer of one byte", 5, 1, kClassAck, 0, 0, true},
-        {"error answer", 5, 8, kClassError, 0, 0, false},
-        {"read answer to a write", 5, 8, kClassReadAnswer, 0, 0, true},
-        {"another index", 5, 8, kClassAck, 1, 0, true},
-        {"another sub-index", 5, 8, kClassAck, 0, 1, true},
+        {"another identifier", 6, 8, kClassAck, 0, 0, true, ExchangeFailure::OtherDevice},
+        {"write answer of one byte", 5, 1, kClassAck, 0, 0, true, ExchangeFailure::BadFrame},
+        {"error answer", 5, 8, kClassError, 0, 0, false, ExchangeFailure::ErrorAnswer},
+        {"read answer to a write", 5, 8, kClassReadAnswer, 0, 0, true, ExchangeFailure::BadFrame},
+        {"another index", 5, 8, kClassAck, 1, 0, true, ExchangeFailure::WrongObject},
+        {"another sub-index", 5, 8, kClassAck, 0, 1, true, ExchangeFailure::WrongObject},
     };
     for (const AnswerCase& c : cases) {
         AnswerWith([c](const ObjectMessage& request) {
@@ -131,6 +132,7 @@ TEST_F(KovaCanTest, AnswerChecksFailAndPurgeByTheRules) {
         EXPECT_FALSE(connection->SetVal(value, 101, 1)) << c.what;
         EXPECT_EQ(value, 1) << c.what;
         EXPECT_EQ(link->PurgeCount() - purgesBefore, c.purged ? 1 : 0) << c.what;
+        EXPECT_EQ(connection->LastFailure(), c.reason) << c.what;
     }
 }
 
@@ -154,6 +156,7 @@ TEST_F(KovaCanTest, NoAnswerFailsAfterTheAdaptersTimeOutWithoutPurge) {
     EXPECT_GE(TickCountMs() - started, 33u);
     EXPECT_EQ(value, 4);
     EXPECT_EQ(link->PurgeCount(), purgesBefore);
+    EXPECT_EQ(connection->LastFailure(), ExchangeFailure::NoAnswer);
 }
 
 TEST_F(KovaCanTest, IdentifyReadsTheIdentityOverCan) {

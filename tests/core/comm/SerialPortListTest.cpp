@@ -1,9 +1,10 @@
 #include "comm/scan/SerialPortList.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace kestrova {
@@ -39,9 +40,8 @@ TEST(SerialPortListTest, FamiliesInFixedOrderEachNumerically) {
 }
 
 TEST(SerialPortListTest, ExtraPortsComeLastOnceEach) {
-    const std::vector<SerialPortInfo> ports =
-        ListSerialPorts(std::vector<std::string>{"/tmp/kestrova-a", "/tmp/kestrova-b",
-                                                 "/tmp/kestrova-a"});
+    const std::vector<SerialPortInfo> ports = ListSerialPorts(
+        std::vector<std::string>{"/tmp/kestrova-a", "/tmp/kestrova-b", "/tmp/kestrova-a"});
     ASSERT_GE(ports.size(), 2u);
     const SerialPortInfo& a = ports[ports.size() - 2];
     const SerialPortInfo& b = ports.back();
@@ -56,12 +56,12 @@ TEST(SerialPortListTest, ExtraPortsComeLastOnceEach) {
 }
 
 TEST(SerialPortListTest, StableNamesFollowTheByIdLinks) {
-    const fs::path root = fs::temp_directory_path() / "kestrova-by-id-test";
-    fs::remove_all(root);
+    test::TempDir dir;
+    const fs::path root = dir.Path();
     fs::create_directories(root / "dev");
     fs::create_directories(root / "by-id");
-    std::ofstream(root / "dev" / "ttyUSB0").put('x');
-    std::ofstream(root / "dev" / "ttyUSB1").put('x');
+    test::TempDir::WriteFile(root / "dev" / "ttyUSB0", "x");
+    test::TempDir::WriteFile(root / "dev" / "ttyUSB1", "x");
     fs::create_symlink("../dev/ttyUSB0", root / "by-id" / "usb-ZARVO_QX-CAN_QX0042-if00-port0");
     fs::create_symlink("../dev/ttyUSB9", root / "by-id" / "usb-dangling");
 
@@ -71,7 +71,6 @@ TEST(SerialPortListTest, StableNamesFollowTheByIdLinks) {
     ASSERT_TRUE(names.contains(device));
     EXPECT_EQ(names.at(device), (root / "by-id" / "usb-ZARVO_QX-CAN_QX0042-if00-port0").string());
     EXPECT_TRUE(StableNamesIn((root / "absent").string()).empty());
-    fs::remove_all(root);
 }
 
 } // namespace
