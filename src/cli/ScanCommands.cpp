@@ -100,13 +100,8 @@ int RunScan(CliContext& context) {
     }
     std::vector<std::string> extraPorts;
     const ScanSettings settings = LoadScanSettings(extraPorts);
-    ScanSources sources;
-    if (request.ports.empty()) {
-        sources.ftdi = MakeSystemFtdiAccess();
-        sources.serialPorts = SerialPortPaths(ListSerialPorts(extraPorts));
-    } else {
-        sources.serialPorts = request.ports;
-    }
+    const ScanSources sources = request.ports.empty() ? MachineScanSources(extraPorts)
+                                                      : ScanSources{nullptr, request.ports};
     CConnectionRegistry registry;
     const ScanProgress progress =
         request.quiet ? ScanProgress{} : ProgressTo(context.err, settings.scanBegin);

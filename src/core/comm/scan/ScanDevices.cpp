@@ -167,6 +167,10 @@ std::string ControllerDisplayName(std::string_view linkName, int64_t deviceId,
     return name;
 }
 
+ScanSources MachineScanSources(const std::vector<std::string>& extraPorts) {
+    return {MakeSystemFtdiAccess(), SerialPortPaths(ListSerialPorts(extraPorts))};
+}
+
 int ScanDevices(CConnectionRegistry& registry, const ScanSettings& settings,
                 const ScanSources& sources, const ScanProgress& progress) {
     registry.CloseAllConnections();

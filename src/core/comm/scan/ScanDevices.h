@@ -21,6 +21,9 @@ struct ScanSources {
     std::vector<std::string> serialPorts;
 };
 
+// The machine's own: its FTDI devices and serial ports, then the extra paths of `scanPorts`.
+ScanSources MachineScanSources(const std::vector<std::string>& extraPorts);
+
 // What the scan is about to try, so a window can show progress while it runs.
 struct ScanStep {
     enum class Stage { FtdiAdapter, SerialAdapter, SerialPort };
