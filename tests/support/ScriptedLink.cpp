@@ -1,11 +1,14 @@
 #include "ScriptedLink.h"
 
+#include "platform/Clock.h"
+
 #include <algorithm>
 
 namespace kestrova::test {
 
 namespace {
 constexpr int kOpenHandle = 1;
+constexpr uint64_t kNoiseLimitMs = 2000;
 } // namespace
 
 ScriptedLink::ScriptedLink(bool open) : CCommInterface("scripted") {
@@ -29,6 +32,11 @@ void ScriptedLink::QueueInPieces(const Bytes& bytes, std::initializer_list<size_
     if (offset < bytes.size()) {
         Queue(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end()));
     }
+}
+
+void ScriptedLink::SetEndlessNoise(std::optional<uint8_t> noise) {
+    m_noise = noise;
+    m_noiseEndsMs = TickCountMs() + kNoiseLimitMs;
 }
 
 size_t ScriptedLink::Pending() const {
@@ -92,7 +100,7 @@ int ScriptedLink::BytesAvailable() {
     if (!m_queued.empty()) {
         m_arrived.insert(m_arrived.end(), m_queued.front().begin(), m_queued.front().end());
         m_queued.pop_front();
-    } else if (m_noise) {
+    } else if (m_noise && TickCountMs() < m_noiseEndsMs) {
         m_arrived.push_back(*m_noise);
     }
     return static_cast<int>(m_arrived.size());

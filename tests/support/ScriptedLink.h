@@ -34,7 +34,9 @@ public:
     // Queues bytes that arrive in pieces of the given sizes (the rest as a last piece).
     void QueueInPieces(const Bytes& bytes, std::initializer_list<size_t> pieceSizes);
     // Every poll with nothing queued brings one byte of noise: a line that never goes quiet.
-    void SetEndlessNoise(std::optional<uint8_t> noise) { m_noise = noise; }
+    // It does go quiet after two seconds, so a receive loop that ignores its deadline fails
+    // its test instead of hanging it.
+    void SetEndlessNoise(std::optional<uint8_t> noise);
     // Writes accept at most this many bytes (short writes).
     void LimitWrites(size_t maxBytes) { m_writeLimit = maxBytes; }
     void FailWrites(bool fail) { m_failWrites = fail; }
@@ -59,6 +61,7 @@ private:
     std::deque<Bytes> m_queued;
     Bytes m_arrived;
     std::optional<uint8_t> m_noise;
+    uint64_t m_noiseEndsMs = 0;
     std::optional<size_t> m_writeLimit;
     bool m_failWrites = false;
     bool m_failPolls = false;
