@@ -9,7 +9,7 @@
 #include "comm/transport/SerialCOM.h"
 #include "comm/transport/UsbFtdi.h"
 
-#include <array>
+#include <functional>
 #include <set>
 
 namespace kestrova {
