@@ -1,6 +1,8 @@
 #include "Cli.h"
 #include "ConfigCommands.h"
+#include "MotorCommands.h"
 #include "ObjectCommands.h"
+#include "ScanCommands.h"
 
 namespace kestrova::cli {
 
@@ -11,6 +13,13 @@ const std::vector<CommandSpec>& Commands() {
         {"set", "set OBJECT [SUB] VALUE [--int|--float]  write; print the acknowledged value",
          RunSet},
         {"config", "config save FILE | config load FILE     the configuration file", RunConfig},
+        {"ports", "ports                                   the devices the scan walks, in order",
+         RunPorts},
+        {"scan", "scan [--port PATH]... [--quiet]         find controllers; one line each",
+         RunScan},
+        {"command", "command CH power-on|power-off|clear-fault|quick-stop|slowdown-stop",
+         RunMotorCommand},
+        {"estop", "estop                                   emergency stop", RunEmergencyStop},
     };
     return commands;
 }

@@ -3,6 +3,7 @@
 #include "app/KestrovaDlg.h"
 #include "app/ScreenshotTool.h"
 
+#include "platform/FtdiLatency.h"
 #include "platform/MultimediaTimer.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,8 @@ int CKestrovaApp::Run(const StartOptions& options) {
     // Relative file names (settings, help page, default files) are the program's own.
     const QString workingDirectory = QDir::currentPath();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+    // Short answers from FTDI ports come at once instead of after the driver's 16 ms.
+    SetFtdiLatencyTimers();
     timer.Start();
     int result = 0;
     {
