@@ -17,7 +17,7 @@ CLampGroup::CLampGroup(const QString& title, std::span<const std::string_view> l
     const int rows = (count + columns - 1) / columns;
     for (int i = 0; i < count; ++i) {
         const int row = i % rows;
-        const int column = (i / rows) * 3;
+        const int column = (i / rows) * 2;
         const QString text = QString::fromUtf8(labels[static_cast<std::size_t>(i)].data(),
                                                static_cast<qsizetype>(labels[i].size()));
         auto* lamp = new CLampIndicator(this);
@@ -28,11 +28,10 @@ CLampGroup::CLampGroup(const QString& title, std::span<const std::string_view> l
         grid->addWidget(label, row, column + 1);
         m_lamps.push_back(lamp);
     }
-    // A gap between the columns, and the spare width after the last one.
-    for (int c = 1; c < columns; ++c) {
-        grid->setColumnMinimumWidth(c * 3 - 1, 12);
+    // Spare width goes after each label, which keeps the columns apart.
+    for (int c = 0; c < columns; ++c) {
+        grid->setColumnStretch(c * 2 + 1, 1);
     }
-    grid->setColumnStretch(columns * 3 - 1, 1);
     grid->setRowStretch(rows, 1);
 }
 

@@ -142,6 +142,7 @@ QWidget* CIoMonitoringTab::BuildDigitalGroup(IoKind kind) {
         grid->setColumnStretch(column - 1, 1);
     }
     grid->setRowStretch(kMaxDigitalChannels, 1);
+    AddEmptyNote(kind, *grid, kMaxDigitalChannels, outputs ? 3 : 2, group);
     return group;
 }
 
@@ -175,7 +176,19 @@ QWidget* CIoMonitoringTab::BuildAnalogGroup(IoKind kind) {
     }
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(kMaxAnalogChannels, 1);
+    AddEmptyNote(kind, *grid, kMaxAnalogChannels, 2, group);
     return group;
+}
+
+void CIoMonitoringTab::AddEmptyNote(IoKind kind, QGridLayout& grid, int rows, int columns,
+                                    QWidget* group) {
+    static const std::array<const char*, 4> kNotes = {"No digital inputs", "No digital outputs",
+                                                      "No analog inputs", "No pulse inputs"};
+    auto* note = new QLabel(QString::fromUtf8(kNotes[Slot(kind)]), group);
+    note->setEnabled(false);
+    note->setAlignment(Qt::AlignCenter);
+    grid.addWidget(note, 0, 0, rows + 1, columns);
+    m_emptyNotes[Slot(kind)] = note;
 }
 
 QWidget* CIoMonitoringTab::BuildTempValuesGroup() {
@@ -217,6 +230,7 @@ void CIoMonitoringTab::LoadChannelCounts() {
 }
 
 void CIoMonitoringTab::ShowRows(IoKind kind, int count) {
+    m_emptyNotes[Slot(kind)]->setVisible(count == 0);
     if (kind == IoKind::DigitalInput || kind == IoKind::DigitalOutput) {
         auto& rows = DigitalRows(kind);
         for (int i = 0; i < kMaxDigitalChannels; ++i) {

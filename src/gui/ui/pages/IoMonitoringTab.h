@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -55,6 +56,7 @@ private:
     QWidget* BuildDigitalGroup(IoKind kind);
     QWidget* BuildAnalogGroup(IoKind kind);
     QWidget* BuildTempValuesGroup();
+    void AddEmptyNote(IoKind kind, QGridLayout& grid, int rows, int columns, QWidget* group);
     std::array<DigitalRow, kMaxDigitalChannels>& DigitalRows(IoKind kind);
     std::array<AnalogRow, kMaxAnalogChannels>& AnalogRows(IoKind kind);
 
@@ -80,6 +82,8 @@ private:
     std::array<DigitalRow, kMaxDigitalChannels> m_outputRows{};
     std::array<AnalogRow, kMaxAnalogChannels> m_analogRows{};
     std::array<AnalogRow, kMaxAnalogChannels> m_pulseRows{};
+    // "No digital inputs" and the like, shown in a group while it has no rows.
+    std::array<QLabel*, 4> m_emptyNotes{};
     CTempValuesList* m_tempValues = nullptr;
     QTimer* m_timer = nullptr;
 };

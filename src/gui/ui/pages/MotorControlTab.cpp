@@ -78,12 +78,9 @@ CMotorControlTab::CMotorControlTab(CKestrovaDlg& mainWindow, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     left->addWidget(BuildSelectionGroup());
-    m_statusLamps = new CLampGroup(QStringLiteral("Motor Control Status"), StatusLampLabels(), 2,
+    m_statusLamps = new CLampGroup(QStringLiteral("Motor Control Status"), StatusLampLabels(), 1,
                                    QStringLiteral("statusLamp"), this);
     left->addWidget(m_statusLamps);
-    m_faultLamps = new CLampGroup(QStringLiteral("Motor Fault Flags"), FaultLampLabels(), 2,
-                                  QStringLiteral("faultLamp"), this);
-    left->addWidget(m_faultLamps);
     left->addStretch(1);
 
     auto* right = new QVBoxLayout;
@@ -92,6 +89,9 @@ CMotorControlTab::CMotorControlTab(CKestrovaDlg& mainWindow, QWidget* parent)
     monitoring->addWidget(BuildMonitoringGroup());
     monitoring->addWidget(BuildSensorGroup());
     right->addLayout(monitoring);
+    m_faultLamps = new CLampGroup(QStringLiteral("Motor Fault Flags"), FaultLampLabels(), 4,
+                                  QStringLiteral("faultLamp"), this);
+    right->addWidget(m_faultLamps);
     right->addStretch(1);
 
     layout->addLayout(left);
