@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedLayout>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,10 +108,14 @@ CIoMonitoringTab::AnalogRows(IoKind kind) {
 
 QWidget* CIoMonitoringTab::BuildDigitalGroup(IoKind kind) {
     const bool outputs = kind == IoKind::DigitalOutput;
-    auto* group = new QGroupBox(
-        outputs ? QStringLiteral("Digital Outputs") : QStringLiteral("Digital Inputs"), this);
-    auto* grid = new QGridLayout(group);
-    grid->setVerticalSpacing(outputs ? 2 : 6);
+    QGroupBox* group = GroupWithRows(kind, outputs ? QStringLiteral("Digital Outputs")
+                                                   : QStringLiteral("Digital Inputs"));
+    QWidget* rowsWidget = m_rowsWidgets[Slot(kind)];
+    auto* grid = static_cast<QGridLayout*>(rowsWidget->layout());
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    // Input rows as tall as output rows, so the two groups line up side by side.
+    const int rowHeight = QPushButton(QStringLiteral("DO12")).sizeHint().height();
     const int labelWidth = WidestLabel(group->fontMetrics(), kind);
     const QString prefix = outputs ? QStringLiteral("DO") : QStringLiteral("DI");
     auto& rows = DigitalRows(kind);
@@ -118,7 +124,7 @@ QWidget* CIoMonitoringTab::BuildDigitalGroup(IoKind kind) {
         const QString number = QString::number(i + 1);
         int column = 0;
         if (outputs) {
-            row.toggle = new QPushButton(QStringLiteral("DO") + number, group);
+            row.toggle = new QPushButton(QStringLiteral("DO") + number, rowsWidget);
             row.toggle->setObjectName(QStringLiteral("doToggle") + number);
             row.toggle->setCheckable(true);
             row.toggle->setAutoDefault(false);
@@ -129,28 +135,29 @@ QWidget* CIoMonitoringTab::BuildDigitalGroup(IoKind kind) {
                     [this, i](bool pressed) { OnOutputToggled(i + 1, pressed); });
             grid->addWidget(row.toggle, i, column++);
         }
-        row.lamp = new CLampIndicator(group);
+        row.lamp = new CLampIndicator(rowsWidget);
         row.lamp->setObjectName(prefix.toLower() + QStringLiteral("Lamp") + number);
         KeepSpaceWhenHidden(row.lamp);
         grid->addWidget(row.lamp, i, column++, Qt::AlignVCenter);
-        row.label =
-            new QLabel((outputs ? QStringLiteral("DOut") : QStringLiteral("DIn")) + number, group);
+        row.label = new QLabel((outputs ? QStringLiteral("DOut") : QStringLiteral("DIn")) + number,
+                               rowsWidget);
         row.label->setObjectName(prefix.toLower() + QStringLiteral("Label") + number);
         row.label->setMinimumWidth(labelWidth);
         KeepSpaceWhenHidden(row.label);
         grid->addWidget(row.label, i, column++);
         grid->setColumnStretch(column - 1, 1);
+        grid->setRowMinimumHeight(i, rowHeight);
     }
     grid->setRowStretch(kMaxDigitalChannels, 1);
-    AddEmptyNote(kind, *grid, kMaxDigitalChannels, outputs ? 3 : 2, group);
     return group;
 }
 
 QWidget* CIoMonitoringTab::BuildAnalogGroup(IoKind kind) {
     const bool pulses = kind == IoKind::PulseInput;
-    auto* group = new QGroupBox(
-        pulses ? QStringLiteral("Pulse Inputs") : QStringLiteral("Analog Inputs"), this);
-    auto* grid = new QGridLayout(group);
+    QGroupBox* group = GroupWithRows(kind, pulses ? QStringLiteral("Pulse Inputs")
+                                                  : QStringLiteral("Analog Inputs"));
+    QWidget* rowsWidget = m_rowsWidgets[Slot(kind)];
+    auto* grid = static_cast<QGridLayout*>(rowsWidget->layout());
     const int labelWidth = WidestLabel(group->fontMetrics(), kind);
     const QString prefix = pulses ? QStringLiteral("pi") : QStringLiteral("ai");
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -160,12 +167,12 @@ QWidget* CIoMonitoringTab::BuildAnalogGroup(IoKind kind) {
         const QString number = QString::number(i + 1);
         row.label = new QLabel((pulses ? QStringLiteral("PIn") : QStringLiteral("AIn")) + number +
                                    QStringLiteral(" :"),
-                               group);
+                               rowsWidget);
         row.label->setObjectName(prefix + QStringLiteral("Label") + number);
         row.label->setMinimumWidth(labelWidth);
         KeepSpaceWhenHidden(row.label);
         // The %7.3f (%5d) columns line up only in a fixed-width font.
-        row.box = MakeValueBox(0, prefix + QStringLiteral("Box") + number, group);
+        row.box = MakeValueBox(0, prefix + QStringLiteral("Box") + number, rowsWidget);
         row.box->setFont(fixed);
         row.box->setText(QString());
         row.box->setFixedWidth(
@@ -176,19 +183,31 @@ QWidget* CIoMonitoringTab::BuildAnalogGroup(IoKind kind) {
     }
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(kMaxAnalogChannels, 1);
-    AddEmptyNote(kind, *grid, kMaxAnalogChannels, 2, group);
     return group;
 }
 
-void CIoMonitoringTab::AddEmptyNote(IoKind kind, QGridLayout& grid, int rows, int columns,
-                                    QWidget* group) {
-    static const std::array<const char*, 4> kNotes = {"No digital inputs", "No digital outputs",
-                                                      "No analog inputs", "No pulse inputs"};
+QGroupBox* CIoMonitoringTab::GroupWithRows(IoKind kind, const QString& title) {
+    constexpr std::array<const char*, 4> kNotes = {"No digital inputs", "No digital outputs",
+                                                   "No analog inputs", "No pulse inputs"};
+    auto* group = new QGroupBox(title, this);
+    // The rows and the note share one place; the group is as large as the rows either way.
+    auto* stack = new QStackedLayout(group);
+    auto* rows = new QWidget(group);
+    auto* grid = new QGridLayout(rows);
+    // Inside the group's frame as far as a layout set directly on the group would be.
+    const QStyle* look = style();
+    grid->setContentsMargins(look->pixelMetric(QStyle::PM_LayoutLeftMargin),
+                             look->pixelMetric(QStyle::PM_LayoutTopMargin),
+                             look->pixelMetric(QStyle::PM_LayoutRightMargin),
+                             look->pixelMetric(QStyle::PM_LayoutBottomMargin));
+    stack->addWidget(rows);
     auto* note = new QLabel(QString::fromUtf8(kNotes[Slot(kind)]), group);
     note->setEnabled(false);
     note->setAlignment(Qt::AlignCenter);
-    grid.addWidget(note, 0, 0, rows + 1, columns);
+    stack->addWidget(note);
+    m_rowsWidgets[Slot(kind)] = rows;
     m_emptyNotes[Slot(kind)] = note;
+    return group;
 }
 
 QWidget* CIoMonitoringTab::BuildTempValuesGroup() {
@@ -230,7 +249,9 @@ void CIoMonitoringTab::LoadChannelCounts() {
 }
 
 void CIoMonitoringTab::ShowRows(IoKind kind, int count) {
-    m_emptyNotes[Slot(kind)]->setVisible(count == 0);
+    auto* stack = static_cast<QStackedLayout*>(m_emptyNotes[Slot(kind)]->parentWidget()->layout());
+    stack->setCurrentWidget(count == 0 ? static_cast<QWidget*>(m_emptyNotes[Slot(kind)])
+                                       : m_rowsWidgets[Slot(kind)]);
     if (kind == IoKind::DigitalInput || kind == IoKind::DigitalOutput) {
         auto& rows = DigitalRows(kind);
         for (int i = 0; i < kMaxDigitalChannels; ++i) {

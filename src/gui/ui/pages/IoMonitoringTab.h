@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,7 +56,8 @@ private:
     QWidget* BuildDigitalGroup(IoKind kind);
     QWidget* BuildAnalogGroup(IoKind kind);
     QWidget* BuildTempValuesGroup();
-    void AddEmptyNote(IoKind kind, QGridLayout& grid, int rows, int columns, QWidget* group);
+    // A titled group holding a grid of rows, or a note while there are none.
+    QGroupBox* GroupWithRows(IoKind kind, const QString& title);
     std::array<DigitalRow, kMaxDigitalChannels>& DigitalRows(IoKind kind);
     std::array<AnalogRow, kMaxAnalogChannels>& AnalogRows(IoKind kind);
 
@@ -82,7 +83,9 @@ private:
     std::array<DigitalRow, kMaxDigitalChannels> m_outputRows{};
     std::array<AnalogRow, kMaxAnalogChannels> m_analogRows{};
     std::array<AnalogRow, kMaxAnalogChannels> m_pulseRows{};
-    // "No digital inputs" and the like, shown in a group while it has no rows.
+    // Per kind: the widget holding the rows, and "No digital inputs" and the like in its place
+    // while there are none.
+    std::array<QWidget*, 4> m_rowsWidgets{};
     std::array<QLabel*, 4> m_emptyNotes{};
     CTempValuesList* m_tempValues = nullptr;
     QTimer* m_timer = nullptr;
