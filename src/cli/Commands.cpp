@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "FirmwareCommands.h"
 #include "ObjectCommands.h"
 
 namespace kestrova::cli {
@@ -9,6 +10,10 @@ const std::vector<CommandSpec>& Commands() {
         {"get", "get OBJECT [SUB] [--int|--float]        print the object's value", RunGet},
         {"set", "set OBJECT [SUB] VALUE [--int|--float]  write; print the acknowledged value",
          RunSet},
+        {"firmware",
+         "firmware info FILE | firmware update FILE [--boot-port PATH] [--boot-baud N] "
+         "[--boot-timeout MS]",
+         RunFirmware},
     };
     return commands;
 }

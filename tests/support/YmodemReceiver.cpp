@@ -20,7 +20,37 @@ size_t BlockSize(uint8_t start) {
 
 YmodemReceiver::YmodemReceiver(PtyPeer& peer, YmodemReplyPolicy policy)
     : m_peer(peer), m_policy(std::move(policy)) {
+    Attach();
+}
+
+YmodemReceiver::~YmodemReceiver() {
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_stopAnnouncing = true;
+    }
+    m_wake.notify_all();
+    if (m_announcer.joinable()) {
+        m_announcer.join();
+    }
+    m_peer.SetHandler({});
+}
+
+void YmodemReceiver::Attach() {
     m_peer.SetHandler([this](std::vector<uint8_t>& pending) { return Receive(pending); });
+}
+
+void YmodemReceiver::AnnounceEvery(std::chrono::milliseconds interval) {
+    if (m_announcer.joinable()) {
+        return;
+    }
+    m_announcer = std::thread([this, interval] {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        while (!m_stopAnnouncing && m_items.empty()) {
+            const uint8_t ready[] = {'C'};
+            m_peer.Send(ready);
+            m_wake.wait_for(hold, interval);
+        }
+    });
 }
 
 void YmodemReceiver::AnnounceReady() {
@@ -122,6 +152,7 @@ Bytes YmodemReceiver::UsualReply(const YmodemItem& item) const {
 
 void YmodemReceiver::Record(const YmodemItem& item) {
     m_items.push_back(item);
+    m_wake.notify_all();
     if (!item.intact) {
         return;
     }

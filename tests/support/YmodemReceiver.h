@@ -14,10 +14,12 @@
 #include "PtyPeer.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrova::test {
@@ -39,11 +41,18 @@ using YmodemReplyPolicy = std::function<Bytes(const YmodemItem& item, size_t ind
 
 class YmodemReceiver {
 public:
-    // Becomes the peer's handler; the peer must outlive the receiver's use.
+    // Becomes the peer's handler; the peer must outlive the receiver.
     explicit YmodemReceiver(PtyPeer& peer, YmodemReplyPolicy policy = {});
+    ~YmodemReceiver();
+    YmodemReceiver(const YmodemReceiver&) = delete;
+    YmodemReceiver& operator=(const YmodemReceiver&) = delete;
 
+    // Makes the receiver the peer's handler again (after a test lent the line to a controller).
+    void Attach();
     // Writes the receiver's "C".
     void AnnounceReady();
+    // Says "C" every `interval` until the first block arrives, as a waiting boot loader does.
+    void AnnounceEvery(std::chrono::milliseconds interval);
     // Every answer waits this long before it goes out: a slow boot loader.
     void SetReplyDelay(std::chrono::milliseconds delay);
 
@@ -74,6 +83,9 @@ private:
     int m_lastNumber = 0; // data blocks count from 1
     bool m_batchEnded = false;
     std::chrono::milliseconds m_replyDelay{0};
+    bool m_stopAnnouncing = false;
+    std::condition_variable m_wake;
+    std::thread m_announcer;
 };
 
 } // namespace kestrova::test
