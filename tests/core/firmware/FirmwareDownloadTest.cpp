@@ -1,7 +1,7 @@
 #include "firmware/FirmwareDownload.h"
 
 #include "PtyPeer.h"
-#include "RecordingPage.h"
+#include "RecordingDownloadPage.h"
 #include "TempDir.h"
 #include "YmodemReceiver.h"
 #include "comm/transport/SerialCOM.h"
@@ -20,7 +20,7 @@ namespace {
 
 using test::Bytes;
 using test::PtyPeer;
-using test::RecordingPage;
+using test::RecordingDownloadPage;
 using test::TempDir;
 using test::YmodemItem;
 using test::YmodemReceiver;
@@ -32,8 +32,8 @@ constexpr uint32_t kFastTimeoutMs = 150;
 struct BootLine {
     explicit BootLine(test::YmodemReplyPolicy policy = {}) : receiver(peer, std::move(policy)) {}
 
-    void AnnounceWhenWaited(RecordingPage& page) {
-        page.onStatus = [this](RecordingPage&, const std::string& status) {
+    void AnnounceWhenWaited(RecordingDownloadPage& page) {
+        page.onStatus = [this](RecordingDownloadPage&, const std::string& status) {
             if (!announced && status.rfind("Wait for controller ACK", 0) == 0) {
                 announced = true;
                 receiver.AnnounceReady();
@@ -96,7 +96,7 @@ protected:
     }
 
     // Announces the receiver on the first status line unless the page already acts on them.
-    bool Run(BootLine& line, RecordingPage& page, const std::string& file,
+    bool Run(BootLine& line, RecordingDownloadPage& page, const std::string& file,
              uint32_t timeoutMs = kFastTimeoutMs) {
         if (!page.onStatus) {
             line.AnnounceWhenWaited(page);
@@ -108,14 +108,14 @@ protected:
     }
 
     TempDir dir;
-    RecordingPage page;
+    RecordingDownloadPage page;
     DownloadTiming timing;
 };
 
 TEST_F(FirmwareDownloadTest, TheReceivedImageEqualsTheFileByteForByte) {
     for (const size_t size : {1u, 100u, 1024u, 1025u, 5000u, 180224u}) {
         SCOPED_TRACE(size);
-        RecordingPage casePage;
+        RecordingDownloadPage casePage;
         BootLine line;
         const std::string file = WriteImage("image" + std::to_string(size) + ".bin", size);
         ASSERT_TRUE(Run(line, casePage, file));
@@ -169,7 +169,7 @@ TEST_F(FirmwareDownloadTest, BadFilesAreRefusedBeforeThePortIsOpened) {
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.error);
-        RecordingPage casePage;
+        RecordingDownloadPage casePage;
         BootLine line;
         std::string path = (dir / c.file).string();
         if (c.file.rfind("missing", 0) != 0) {
@@ -194,7 +194,7 @@ TEST_F(FirmwareDownloadTest, APortThatCannotBeOpenedIsReported) {
     BootLine line;
     CSerialCOM holder(line.peer.SlavePath(), 115200);
     ASSERT_TRUE(holder.Open());
-    RecordingPage heldPage;
+    RecordingDownloadPage heldPage;
     EXPECT_FALSE(Run(line, heldPage, file));
     EXPECT_EQ(heldPage.errors, std::vector<std::string>{"Cannot open serial port."});
     EXPECT_TRUE(line.peer.Received().empty());
@@ -203,7 +203,7 @@ TEST_F(FirmwareDownloadTest, APortThatCannotBeOpenedIsReported) {
 TEST_F(FirmwareDownloadTest, AReceiverThatNeverSaysCIsGivenUpWithItsCountShown) {
     timing.receiverPolls = 300; // 3 s instead of 30 s; the full wait has its own test below
     BootLine line;
-    page.onStatus = [](RecordingPage&, const std::string&) {};
+    page.onStatus = [](RecordingDownloadPage&, const std::string&) {};
     EXPECT_FALSE(Run(line, WriteImage("fw.bin", 100)));
     EXPECT_EQ(page.Count("Wait for controller ACK: 0/3"), 100u);
     EXPECT_EQ(page.Count("Wait for controller ACK: 2/3"), 100u);
@@ -216,7 +216,7 @@ TEST_F(FirmwareDownloadTest, AReceiverThatNeverSaysCIsGivenUpWithItsCountShown) 
 
 TEST_F(FirmwareDownloadTest, ASilentLineIsGivenUpAfterThirtySecondsAt29Of30) {
     BootLine line;
-    page.onStatus = [](RecordingPage&, const std::string&) {};
+    page.onStatus = [](RecordingDownloadPage&, const std::string&) {};
     EXPECT_FALSE(Run(line, WriteImage("fw.bin", 100), 3000));
     EXPECT_EQ(page.statuses.size(), 3001u);
     EXPECT_EQ(page.statuses[2999], "Wait for controller ACK: 29/30");
@@ -226,7 +226,7 @@ TEST_F(FirmwareDownloadTest, ASilentLineIsGivenUpAfterThirtySecondsAt29Of30) {
 
 TEST_F(FirmwareDownloadTest, CancelWhileWaitingForTheReceiverStopsAtOnce) {
     BootLine line;
-    page.onStatus = [](RecordingPage& p, const std::string& status) {
+    page.onStatus = [](RecordingDownloadPage& p, const std::string& status) {
         if (status == "Wait for controller ACK: 0/30") {
             p.cancelled = true;
         }
@@ -240,7 +240,7 @@ TEST_F(FirmwareDownloadTest, CancelWhileWaitingForTheReceiverStopsAtOnce) {
 
 TEST_F(FirmwareDownloadTest, StaleBytesBeforeTheReceiverIsReadyAreSkipped) {
     BootLine line;
-    page.onStatus = [&line](RecordingPage&, const std::string& status) {
+    page.onStatus = [&line](RecordingDownloadPage&, const std::string& status) {
         if (status == "Wait for controller ACK: 0/30") {
             const uint8_t noise[] = {0x15, 0x00, 'x', 0x06, 'C'};
             line.peer.Send(noise);
@@ -312,7 +312,7 @@ TEST_F(FirmwareDownloadTest, AStageThatIsNeverAcknowledgedFailsAfterTenTries) {
     };
     for (const SilentStageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingPage casePage;
+        RecordingDownloadPage casePage;
         BootLine line([&c](const YmodemItem& item, size_t, Bytes usual) {
             const bool silenced = item.kind == c.kind && (c.number < 0 || item.number == c.number);
             return silenced ? Bytes{} : usual;
@@ -335,7 +335,7 @@ TEST_F(FirmwareDownloadTest, CancelDuringTheDataPhaseEndsAfterTheCurrentBlock) {
     BootLine line;
     line.AnnounceWhenWaited(page);
     auto announce = page.onStatus;
-    page.onStatus = [announce](RecordingPage& p, const std::string& status) {
+    page.onStatus = [announce](RecordingDownloadPage& p, const std::string& status) {
         announce(p, status);
         if (status == "Transfer 2048/10000 bytes.") {
             p.cancelled = true;
@@ -351,10 +351,10 @@ TEST_F(FirmwareDownloadTest, CancelDuringTheDataPhaseEndsAfterTheCurrentBlock) {
 
 // A page whose user clicks "Cancel" at some moment of the receiver's choosing; the click is seen
 // the next time the download lets events in.
-class CancellingPage : public RecordingPage {
+class CancellingPage : public RecordingDownloadPage {
 public:
     void ProcessPendingEvents() override {
-        RecordingPage::ProcessPendingEvents();
+        RecordingDownloadPage::ProcessPendingEvents();
         if (clicked) {
             cancelled = true;
         }

@@ -10,9 +10,9 @@
 
 namespace kestrova::test {
 
-class RecordingPage : public DownloadPage {
+class RecordingDownloadPage : public DownloadPage {
 public:
-    using StatusHook = std::function<void(RecordingPage& page, const std::string& status)>;
+    using StatusHook = std::function<void(RecordingDownloadPage& page, const std::string& status)>;
 
     void SetStatus(std::string_view text) override {
         statuses.emplace_back(text);
