@@ -1,9 +1,9 @@
 #include "Cli.h"
 
 #include "PtyPeer.h"
+#include "ScriptedBootLoader.h"
 #include "SerialResponder.h"
 #include "TempDir.h"
-#include "YmodemReceiver.h"
 #include "objects/ObjectDictionary.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +21,11 @@ using test::AnswerBytes;
 using test::AtOnce;
 using test::Bytes;
 using test::PtyPeer;
+using test::ScriptedBootLoader;
 using test::SerialRequests;
 using test::TempDir;
 using test::ValueAnswer;
 using test::YmodemItem;
-using test::YmodemReceiver;
 
 struct CliRun {
     int status;
@@ -84,7 +84,7 @@ protected:
 
     TempDir dir;
     PtyPeer peer;
-    YmodemReceiver receiver{peer};
+    ScriptedBootLoader receiver{peer};
     std::string image;
     std::atomic<int> bootRequests{0};
 };
@@ -187,7 +187,7 @@ TEST_F(FirmwareCliTest, ImagesWithoutAProductIdAreRefused) {
 }
 
 TEST_F(FirmwareCliTest, AFailedTransferExitsOneWithTheLastStatus) {
-    YmodemReceiver deaf(peer, [](const YmodemItem& item, size_t, Bytes usual) {
+    ScriptedBootLoader deaf(peer, [](const YmodemItem& item, size_t, Bytes usual) {
         return item.kind == YmodemItem::Kind::Data ? Bytes{} : usual;
     });
     deaf.AnnounceEvery(std::chrono::milliseconds(50));
@@ -202,7 +202,7 @@ TEST_F(FirmwareCliTest, AFailedTransferExitsOneWithTheLastStatus) {
 
 TEST_F(FirmwareCliTest, CtrlCCancelsTheTransferAndReleasesThePort) {
     const pthread_t cliThread = pthread_self();
-    YmodemReceiver interrupted(peer, [cliThread](const YmodemItem& item, size_t, Bytes usual) {
+    ScriptedBootLoader interrupted(peer, [cliThread](const YmodemItem& item, size_t, Bytes usual) {
         if (item.kind == YmodemItem::Kind::Data && item.number == 2) {
             ::pthread_kill(cliThread, SIGINT);
         }

@@ -2,8 +2,8 @@
 
 #include "PtyPeer.h"
 #include "RecordingDownloadPage.h"
+#include "ScriptedBootLoader.h"
 #include "TempDir.h"
-#include "YmodemReceiver.h"
 #include "comm/transport/SerialCOM.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@ namespace {
 using test::Bytes;
 using test::PtyPeer;
 using test::RecordingDownloadPage;
+using test::ScriptedBootLoader;
 using test::TempDir;
 using test::YmodemItem;
-using test::YmodemReceiver;
 using Kind = YmodemItem::Kind;
 
 constexpr uint32_t kFastTimeoutMs = 150;
@@ -69,7 +69,7 @@ struct BootLine {
     }
 
     PtyPeer peer;
-    YmodemReceiver receiver;
+    ScriptedBootLoader receiver;
     bool announced = false;
 };
 

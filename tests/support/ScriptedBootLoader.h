@@ -2,7 +2,7 @@
 // assembles the file and answers as a boot loader would, unless a test tells it otherwise.
 //
 //   PtyPeer peer;
-//   YmodemReceiver receiver(peer, [](const YmodemItem& item, size_t index, Bytes usual) {
+//   ScriptedBootLoader receiver(peer, [](const YmodemItem& item, size_t index, Bytes usual) {
 //       return item.kind == YmodemItem::Kind::Data && item.number == 2 && !seen++ ? Bytes{}
 //                                                                                 : usual;
 //   });
@@ -39,13 +39,13 @@ using Bytes = std::vector<uint8_t>;
 // receiver says.
 using YmodemReplyPolicy = std::function<Bytes(const YmodemItem& item, size_t index, Bytes usual)>;
 
-class YmodemReceiver {
+class ScriptedBootLoader {
 public:
     // Becomes the peer's handler; the peer must outlive the receiver.
-    explicit YmodemReceiver(PtyPeer& peer, YmodemReplyPolicy policy = {});
-    ~YmodemReceiver();
-    YmodemReceiver(const YmodemReceiver&) = delete;
-    YmodemReceiver& operator=(const YmodemReceiver&) = delete;
+    explicit ScriptedBootLoader(PtyPeer& peer, YmodemReplyPolicy policy = {});
+    ~ScriptedBootLoader();
+    ScriptedBootLoader(const ScriptedBootLoader&) = delete;
+    ScriptedBootLoader& operator=(const ScriptedBootLoader&) = delete;
 
     // Makes the receiver the peer's handler again (after a test lent the line to a controller).
     void Attach();

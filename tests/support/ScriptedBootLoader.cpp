@@ -1,4 +1,4 @@
-#include "YmodemReceiver.h"
+#include "ScriptedBootLoader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,12 +18,12 @@ size_t BlockSize(uint8_t start) {
 
 } // namespace
 
-YmodemReceiver::YmodemReceiver(PtyPeer& peer, YmodemReplyPolicy policy)
+ScriptedBootLoader::ScriptedBootLoader(PtyPeer& peer, YmodemReplyPolicy policy)
     : m_peer(peer), m_policy(std::move(policy)) {
     Attach();
 }
 
-YmodemReceiver::~YmodemReceiver() {
+ScriptedBootLoader::~ScriptedBootLoader() {
     {
         std::lock_guard<std::mutex> hold(m_mutex);
         m_stopAnnouncing = true;
@@ -35,11 +35,11 @@ YmodemReceiver::~YmodemReceiver() {
     m_peer.SetHandler({});
 }
 
-void YmodemReceiver::Attach() {
+void ScriptedBootLoader::Attach() {
     m_peer.SetHandler([this](std::vector<uint8_t>& pending) { return Receive(pending); });
 }
 
-void YmodemReceiver::AnnounceEvery(std::chrono::milliseconds interval) {
+void ScriptedBootLoader::AnnounceEvery(std::chrono::milliseconds interval) {
     if (m_announcer.joinable()) {
         return;
     }
@@ -53,17 +53,17 @@ void YmodemReceiver::AnnounceEvery(std::chrono::milliseconds interval) {
     });
 }
 
-void YmodemReceiver::AnnounceReady() {
+void ScriptedBootLoader::AnnounceReady() {
     const uint8_t ready[] = {'C'};
     m_peer.Send(ready);
 }
 
-void YmodemReceiver::SetReplyDelay(std::chrono::milliseconds delay) {
+void ScriptedBootLoader::SetReplyDelay(std::chrono::milliseconds delay) {
     std::lock_guard<std::mutex> hold(m_mutex);
     m_replyDelay = delay;
 }
 
-uint16_t YmodemReceiver::Crc(const Bytes& field) {
+uint16_t ScriptedBootLoader::Crc(const Bytes& field) {
     uint16_t crc = 0;
     for (const uint8_t byte : field) {
         crc ^= static_cast<uint16_t>(byte << 8);
@@ -75,7 +75,7 @@ uint16_t YmodemReceiver::Crc(const Bytes& field) {
     return crc;
 }
 
-PtyPeer::Answer YmodemReceiver::Receive(std::vector<uint8_t>& pending) {
+PtyPeer::Answer ScriptedBootLoader::Receive(std::vector<uint8_t>& pending) {
     PtyPeer::Answer answer;
     while (!pending.empty()) {
         const uint8_t start = pending[0];
@@ -133,7 +133,7 @@ PtyPeer::Answer YmodemReceiver::Receive(std::vector<uint8_t>& pending) {
     return answer;
 }
 
-Bytes YmodemReceiver::UsualReply(const YmodemItem& item) const {
+Bytes ScriptedBootLoader::UsualReply(const YmodemItem& item) const {
     if (!item.intact) {
         return {kNak};
     }
@@ -150,7 +150,7 @@ Bytes YmodemReceiver::UsualReply(const YmodemItem& item) const {
     return {};
 }
 
-void YmodemReceiver::Record(const YmodemItem& item) {
+void ScriptedBootLoader::Record(const YmodemItem& item) {
     m_items.push_back(item);
     m_wake.notify_all();
     if (!item.intact) {
@@ -169,17 +169,17 @@ void YmodemReceiver::Record(const YmodemItem& item) {
     }
 }
 
-std::vector<YmodemItem> YmodemReceiver::Items() const {
+std::vector<YmodemItem> ScriptedBootLoader::Items() const {
     std::lock_guard<std::mutex> hold(m_mutex);
     return m_items;
 }
 
-size_t YmodemReceiver::StrayBytes() const {
+size_t ScriptedBootLoader::StrayBytes() const {
     std::lock_guard<std::mutex> hold(m_mutex);
     return m_strayBytes;
 }
 
-Bytes YmodemReceiver::Image() const {
+Bytes ScriptedBootLoader::Image() const {
     std::lock_guard<std::mutex> hold(m_mutex);
     const size_t size = std::strtoul(m_sizeField.c_str(), nullptr, 10);
     Bytes image = m_data;
@@ -187,12 +187,12 @@ Bytes YmodemReceiver::Image() const {
     return image;
 }
 
-std::string YmodemReceiver::FileName() const {
+std::string ScriptedBootLoader::FileName() const {
     std::lock_guard<std::mutex> hold(m_mutex);
     return m_fileName;
 }
 
-std::string YmodemReceiver::SizeField() const {
+std::string ScriptedBootLoader::SizeField() const {
     std::lock_guard<std::mutex> hold(m_mutex);
     return m_sizeField;
 }
