@@ -1,6 +1,7 @@
 #include "Cli.h"
 #include "ConfigCommands.h"
 #include "MotorCommands.h"
+#include "FirmwareCommands.h"
 #include "ObjectCommands.h"
 #include "ScanCommands.h"
 
@@ -20,6 +21,10 @@ const std::vector<CommandSpec>& Commands() {
         {"command", "command CH power-on|power-off|clear-fault|quick-stop|slowdown-stop",
          RunMotorCommand},
         {"estop", "estop                                   emergency stop", RunEmergencyStop},
+        {"firmware",
+         "firmware info FILE | firmware update FILE [--boot-port PATH] [--boot-baud N] "
+         "[--boot-timeout MS]",
+         RunFirmware},
     };
     return commands;
 }

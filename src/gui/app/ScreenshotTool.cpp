@@ -2,6 +2,7 @@
 
 #include "app/KestrovaDlg.h"
 #include "app/TabDialog.h"
+#include "firmware/UpdateDlg.h"
 #include "monitor/RealTimePlotDlg.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kestrova::gui {
@@ -37,6 +39,17 @@ QWidget* ShowTab(CKestrovaDlg& mainWindow, int index) {
 }
 
 std::vector<Shot> Shots() {
+    // One wizard for its four pages; it goes when the shots do.
+    auto wizard = std::make_shared<std::unique_ptr<CUpdateDlg>>();
+    auto wizardStep = [wizard](CKestrovaDlg& w, int step) -> QWidget* {
+        if (!*wizard) {
+            *wizard = std::make_unique<CUpdateDlg>(w);
+            (*wizard)->show();
+        }
+        (*wizard)->ShowStep(step);
+        LetEventsRun(300);
+        return wizard->get();
+    };
     return {
         {"controller-list", [](CKestrovaDlg& w) { return ShowTab(w, 0); }},
         {"motor-control", [](CKestrovaDlg& w) { return ShowTab(w, 1); }},
@@ -49,6 +62,10 @@ std::vector<Shot> Shots() {
              LetEventsRun(600);
              return &w.RealTimePlot();
          }},
+        {"firmware-target", [wizardStep](CKestrovaDlg& w) { return wizardStep(w, 1); }},
+        {"firmware-file", [wizardStep](CKestrovaDlg& w) { return wizardStep(w, 2); }},
+        {"firmware-port", [wizardStep](CKestrovaDlg& w) { return wizardStep(w, 3); }},
+        {"firmware-download", [wizardStep](CKestrovaDlg& w) { return wizardStep(w, 4); }},
     };
 }
 
