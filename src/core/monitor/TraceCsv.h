@@ -14,7 +14,7 @@ namespace kestrova {
 using ScopeTraceNames = std::array<std::string, kScopeTraceCount>;
 
 // Traces with an empty name are left out; so are leading columns where no named trace has a value
-// (the chart's initial empty entry). Values use the shortest text that reads back exactly.
+// (the chart's initial empty entry). Values read back exactly.
 std::string FormatTraceCsv(const ScopeHistory& history, const ScopeTraceNames& names);
 
 // Written whole or not at all. False when the file could not be written.

@@ -1,5 +1,6 @@
 #include "widgets/strip_chart/OScopeCtrl.h"
 
+#include "monitor/ColorRef.h"
 #include "monitor/ScopeLabels.h"
 
 #include <QEvent>
@@ -20,10 +21,6 @@ namespace {
 constexpr uint32_t kDefaultTraceColours[kScopeTraceCount] = {
     0x0000FF, 0xC0C0FF, 0x00FFFF, 0x00A0FF, 0x0060A0, 0x00FF00, 0x00A000, 0xFF0000,
 };
-
-QColor FromColorRef(uint32_t value) {
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
 
 constexpr int kLabelGap = 4;
 constexpr int kTitleGap = 4;
