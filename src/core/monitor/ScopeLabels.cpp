@@ -9,6 +9,8 @@ namespace {
 constexpr int kLabelGap = 4;
 constexpr int kLegendEntryRoom = 24; // sample line, gap and spacing around a name
 constexpr int kLegendNameOffset = 12;
+// Less room than this would show a sample line with hardly any name.
+constexpr int kLegendMinimumRoom = 30;
 
 std::string LabelText(std::string_view replacement, double value, int decimals) {
     return replacement.empty() ? FormatScopeValue(value, decimals) : std::string(replacement);
@@ -66,7 +68,7 @@ std::vector<LegendEntry> LayoutLegend(const ScopeGeometry& geometry,
         }
         if (secondRow) {
             const int room = reservedRight - (x + kLegendNameOffset);
-            if (room <= 0) {
+            if (room < std::min(width, kLegendMinimumRoom)) {
                 break;
             }
             shown = std::min(width, room);

@@ -139,6 +139,10 @@ void COScopeCtrl::MakeLayers() {
     const QSize pixels = LayerPixels();
     m_background = QImage(pixels, QImage::Format_RGB32);
     m_background.setDevicePixelRatio(ratio);
+    // Text on the layer must come out the size the widget's font metrics measured.
+    constexpr double kInchesPerMeter = 1.0 / 0.0254;
+    m_background.setDotsPerMeterX(qRound(logicalDpiX() * ratio * kInchesPerMeter));
+    m_background.setDotsPerMeterY(qRound(logicalDpiY() * ratio * kInchesPerMeter));
     m_background.fill(m_backgroundColour);
     m_plot = QImage(pixels, QImage::Format_RGB32);
     m_plot.setDevicePixelRatio(ratio);
@@ -226,9 +230,11 @@ void COScopeCtrl::DrawLegend(QPainter& painter) {
         painter.setPen(QPen(trace.colour, kLegendLineWidth, Qt::SolidLine, Qt::FlatCap));
         painter.drawLine(entry.x, middle + 2, entry.x + 8, middle - 2);
         painter.setPen(m_textColour);
-        const QString shown = metrics.elidedText(trace.name, Qt::ElideRight, entry.nameWidth);
-        painter.drawText(QRect(entry.x + kLegendNameOffset, entry.y, entry.nameWidth, height),
-                         Qt::AlignLeft | Qt::AlignTop, shown);
+        // Eliding at exactly the measured advance would cut a name that fits.
+        const QString shown = entry.nameWidth >= widths[entry.trace]
+                                  ? trace.name
+                                  : metrics.elidedText(trace.name, Qt::ElideRight, entry.nameWidth);
+        painter.drawText(QPoint(entry.x + kLegendNameOffset, entry.y + metrics.ascent()), shown);
     }
 }
 
