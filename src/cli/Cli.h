@@ -31,7 +31,7 @@ using CommandHandler = int (*)(CliContext& context);
 
 struct CommandSpec {
     const char* name;
-    const char* usage; // one line for --help
+    const char* usage; // one line for --help, starting with the command's name
     CommandHandler run;
 };
 

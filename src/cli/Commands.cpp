@@ -1,9 +1,15 @@
 #include "Cli.h"
+#include "ObjectCommands.h"
 
 namespace kestrova::cli {
 
 const std::vector<CommandSpec>& Commands() {
-    static const std::vector<CommandSpec> commands = {};
+    static const std::vector<CommandSpec> commands = {
+        {"info", "info                                    identify --id on --port", RunInfo},
+        {"get", "get OBJECT [SUB] [--int|--float]        print the object's value", RunGet},
+        {"set", "set OBJECT [SUB] VALUE [--int|--float]  write; print the acknowledged value",
+         RunSet},
+    };
     return commands;
 }
 

@@ -6,6 +6,8 @@
 
 namespace kestrova {
 
-void CCommInterface::WaitForInput(int maxMs) { SleepMs(std::clamp(maxMs, 0, 1)); }
+void CCommInterface::WaitForInput(int maxMs) {
+    SleepMs(std::clamp(maxMs, 0, 1));
+}
 
 } // namespace kestrova

@@ -4,7 +4,9 @@
 
 namespace kestrova {
 
-int32_t MotorTypeOf(int32_t productId) { return (productId / 10) % 10; }
+int32_t MotorTypeOf(int32_t productId) {
+    return (productId / 10) % 10;
+}
 
 CKOVA_Interface::CKOVA_Interface(std::string_view portName, int32_t deviceId,
                                  int32_t responseTimeoutMs)
@@ -18,7 +20,14 @@ bool CKOVA_Interface::Exchange(uint8_t typeCode, bool isWrite, int index, int su
     request.index = static_cast<uint16_t>(index & 0xFFFF);
     request.subIndex = static_cast<uint8_t>(subIndex & 0xFF);
     request.value = isWrite ? value : ValueBytes{};
-    return Transact(request, isWrite, answer);
+    m_lastFailure = ExchangeFailure::None;
+    const bool ok = Transact(request, isWrite, answer);
+    if (ok) {
+        m_lastFailure = ExchangeFailure::None;
+    } else if (m_lastFailure == ExchangeFailure::None) {
+        m_lastFailure = ExchangeFailure::Unknown;
+    }
+    return ok;
 }
 
 bool CKOVA_Interface::SetVal(int32_t& value, int index, int subIndex) {
@@ -59,16 +68,15 @@ bool CKOVA_Interface::GetVal(float& value, int index, int subIndex) {
 
 bool CKOVA_Interface::Identify() {
     ControllerIdentity id;
-    const bool ok = GetVal(id.vendorId, obj::kVendorId, 0) &&
-                    GetVal(id.productId, obj::kProductId, 0) &&
-                    GetVal(id.reportedDeviceId, obj::kDeviceId, 0) &&
-                    GetVal(id.softwareVersion, obj::kSoftwareVersion, 0) &&
-                    GetVal(id.hardwareVersion, obj::kHardwareVersion, 0) &&
-                    GetVal(id.digitalInputs, obj::kNumDigitalInputs, 0) &&
-                    GetVal(id.digitalOutputs, obj::kNumDigitalOutputs, 0) &&
-                    GetVal(id.analogInputs, obj::kNumAnalogInputs, 0) &&
-                    GetVal(id.pulseInputs, obj::kNumPulseInputs, 0) &&
-                    GetVal(id.motors, obj::kNumMotors, 0);
+    const bool ok =
+        GetVal(id.vendorId, obj::kVendorId, 0) && GetVal(id.productId, obj::kProductId, 0) &&
+        GetVal(id.reportedDeviceId, obj::kDeviceId, 0) &&
+        GetVal(id.softwareVersion, obj::kSoftwareVersion, 0) &&
+        GetVal(id.hardwareVersion, obj::kHardwareVersion, 0) &&
+        GetVal(id.digitalInputs, obj::kNumDigitalInputs, 0) &&
+        GetVal(id.digitalOutputs, obj::kNumDigitalOutputs, 0) &&
+        GetVal(id.analogInputs, obj::kNumAnalogInputs, 0) &&
+        GetVal(id.pulseInputs, obj::kNumPulseInputs, 0) && GetVal(id.motors, obj::kNumMotors, 0);
     if (!ok) {
         // Fields read before the failure are kept, as each read stores into the connection.
         m_identity = id;

@@ -25,6 +25,22 @@ struct ControllerIdentity {
     int32_t motors = 0;
 };
 
+// Why the last GetVal or SetVal of a connection failed. The calls themselves only say true or
+// false; tools that must tell the user what went wrong ask the connection afterwards.
+enum class ExchangeFailure : uint8_t {
+    None,
+    NotSent,          // the request could not be written
+    LinkFailed,       // the transport reported a failure while waiting for the answer
+    NoAnswer,         // nothing arrived within the response time-out
+    IncompleteAnswer, // part of a frame arrived, the rest did not
+    BadFrame,         // start byte, length, class or end byte wrong
+    OtherDevice,      // an answer from another device id
+    ErrorAnswer,      // the controller refused the request (class 0x80)
+    WrongObject,      // an answer for another index or sub-index
+    BadChecksum,
+    Unknown
+};
+
 // (product id / 10) mod 10, truncating.
 int32_t MotorTypeOf(int32_t productId);
 
@@ -49,6 +65,8 @@ public:
     int32_t DeviceId() const { return m_deviceId; }
     int32_t ResponseTimeout() const { return m_responseTimeoutMs; }
     const ControllerIdentity& Identity() const { return m_identity; }
+    // Reason of the last failed exchange; None after a success.
+    ExchangeFailure LastFailure() const { return m_lastFailure; }
     // For Identify and for stand-in connections in tests.
     void SetIdentity(const ControllerIdentity& identity) { m_identity = identity; }
 
@@ -56,6 +74,8 @@ protected:
     // One request/answer exchange with every check of the link. The lock is held by the caller.
     // On success `answer` holds the answer's value decoded by its own type code.
     virtual bool Transact(const ObjectMessage& request, bool isWrite, WireValue& answer) = 0;
+    // Transact records why it failed.
+    void SetLastFailure(ExchangeFailure failure) { m_lastFailure = failure; }
 
 private:
     bool Exchange(uint8_t typeCode, bool isWrite, int index, int subIndex, const ValueBytes& value,
@@ -65,6 +85,7 @@ private:
     int32_t m_deviceId;
     int32_t m_responseTimeoutMs;
     ControllerIdentity m_identity;
+    ExchangeFailure m_lastFailure = ExchangeFailure::None;
     std::recursive_mutex m_lock;
 };
 

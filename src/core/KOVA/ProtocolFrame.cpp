@@ -38,9 +38,13 @@ uint32_t ReadLittleEndian(std::span<const uint8_t> bytes) {
 
 } // namespace
 
-int32_t WireValue::AsInt32() const { return isFloat ? TruncateToInt32(real) : integer; }
+int32_t WireValue::AsInt32() const {
+    return isFloat ? TruncateToInt32(real) : integer;
+}
 
-float WireValue::AsFloat() const { return isFloat ? real : static_cast<float>(integer); }
+float WireValue::AsFloat() const {
+    return isFloat ? real : static_cast<float>(integer);
+}
 
 ValueBytes EncodeValue(uint8_t typeCode, int32_t value) {
     switch (typeCode) {

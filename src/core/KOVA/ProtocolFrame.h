@@ -31,8 +31,12 @@ constexpr size_t kCanPayloadSize = 8;
 using ValueBytes = std::array<uint8_t, 4>;
 using SerialFrame = std::array<uint8_t, kSerialFrameSize>;
 
-constexpr uint8_t CommandClassOf(uint8_t command) { return command & 0xF0; }
-constexpr uint8_t TypeCodeOf(uint8_t command) { return command & 0x0F; }
+constexpr uint8_t CommandClassOf(uint8_t command) {
+    return command & 0xF0;
+}
+constexpr uint8_t TypeCodeOf(uint8_t command) {
+    return command & 0x0F;
+}
 
 // A value as the wire carries it, decoded by its type code.
 struct WireValue {

@@ -1,0 +1,76 @@
+// The program's settings: one field per key of "Kestrova.ini", section "Property".
+#pragma once
+
+#include "settings/Ini.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+class CAppIni : public CIni {
+public:
+    static constexpr int kGraphCount = 8;
+    // Texts of the original file format hold at most this many bytes.
+    static constexpr size_t kMaxTextBytes = 259;
+
+    // Every field starts at its default. With saveOnDestroy the destructor writes every key,
+    // which is how the main window keeps its settings at the end of a run.
+    explicit CAppIni(std::filesystem::path path, bool saveOnDestroy = true);
+    ~CAppIni();
+    CAppIni(const CAppIni&) = delete;
+    CAppIni& operator=(const CAppIni&) = delete;
+
+    // Reads every key; a missing key or file gives the default. False when there was no file.
+    bool Load();
+    // Writes every key in file order. False when the file could not be written (the old one is
+    // then kept).
+    bool Save();
+
+    // The extra scan paths of `scanPorts`, split at ";", blanks trimmed, empty entries dropped.
+    std::vector<std::string> ScanPortList() const;
+
+    // ORDER: the fields follow the file order of the keys, see ExchangeAll.
+    int scanBegin;
+    int scanEnd;
+    int canBitrate;  // index: 0 1 Mbit/s ... 7 10 kbit/s
+    int comBaudrate; // index: 0 9600 ... 7 921600, 8 try all
+    int trTimeout;   // ms
+    int tabSel;
+    int autoUpdate;
+    int winSx;
+    int winSy;
+    int showPlot;
+    int plotSx;
+    int plotSy;
+    int plotDx;
+    int plotDy;
+    int valueRange;
+    int updateTimeout; // ms
+    int splitterHor;
+    int splitterVer;
+    int listVarCol1;
+    int listVarCol2;
+    int listVarCol3;
+    std::array<int, kGraphCount> graphVariable;
+    std::array<int, kGraphCount> graphChannel;
+    std::array<int, kGraphCount> graphScale;
+    std::array<int, kGraphCount> graphColor; // 0x00BBGGRR
+    std::string scriptFile;
+    std::string updateFile;
+    std::string updateCom;
+    std::string scanPorts; // ";"-separated device paths the scan tries after its own list
+
+private:
+    enum class Pass { Defaults, Load, Save };
+    void ExchangeAll(Pass pass);
+    void Number(Pass pass, std::string_view key, int& field, int defaultValue);
+    void Text(Pass pass, std::string_view key, std::string& field, std::string_view defaultValue,
+              size_t maxBytes);
+
+    bool m_saveOnDestroy;
+};
+
+} // namespace kestrova
