@@ -3,7 +3,7 @@
 #include "script/ScriptImage.h"
 #include "script/ScriptLexer.h"
 
-#include <cstdio>
+#include <unistd.h>
 
 namespace kestrova {
 
@@ -52,8 +52,9 @@ ScriptBuildOutcome BuildScriptFiles(const std::string& fileName, std::string_vie
     ScriptBuildOutcome outcome;
     outcome.imagePath = ChangeExtension(fileName, "bin");
     outcome.listingPath = ChangeExtension(fileName, "asm");
-    std::remove(outcome.imagePath.c_str());
-    std::remove(outcome.listingPath.c_str());
+    // unlink, unlike remove, never takes a directory that happens to carry the name.
+    ::unlink(outcome.imagePath.c_str());
+    ::unlink(outcome.listingPath.c_str());
 
     const ScriptCompilation compilation = CompileScriptText(fileName, text, sink);
     outcome.errorCount = compilation.errorCount;

@@ -1,6 +1,7 @@
 #include "script/ScriptBuildFiles.h"
 
 #include "ScriptTestSupport.h"
+#include "TempDir.h"
 #include "script/ScriptImage.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +54,8 @@ protected:
         });
     }
 
-    test::TempDirectory dir;
-    std::string script = dir.Path("test.scr");
+    test::TempDir dir;
+    std::string script = (dir / "test.scr").string();
     std::vector<std::string> messages;
 };
 
@@ -62,8 +63,8 @@ TEST_F(BuildScriptFilesTest, CleanBuildWritesImageAndListingBesideTheScript) {
     const ScriptBuildOutcome outcome = Build("x = 1;");
     EXPECT_EQ(outcome.errorCount, 0);
     EXPECT_EQ(outcome.summary, ">>> " + script + " - 0 error(s), build succeeded");
-    EXPECT_EQ(outcome.imagePath, dir.Path("test.bin"));
-    EXPECT_EQ(outcome.listingPath, dir.Path("test.asm"));
+    EXPECT_EQ(outcome.imagePath, (dir / "test.bin").string());
+    EXPECT_EQ(outcome.listingPath, (dir / "test.asm").string());
     EXPECT_TRUE(outcome.imageWritten);
     EXPECT_TRUE(outcome.listingWritten);
     EXPECT_EQ(test::Hex(test::ReadFileBytes(outcome.imagePath)),
@@ -91,7 +92,7 @@ TEST_F(BuildScriptFilesTest, FailedBuildLeavesNeitherFileBehind) {
 }
 
 TEST_F(BuildScriptFilesTest, UnwritableDirectoryIsReported) {
-    script = dir.Path("missing/test.scr");
+    script = (dir / "missing/test.scr").string();
     const ScriptBuildOutcome outcome = Build("x = 1;");
     EXPECT_EQ(outcome.errorCount, 0);
     EXPECT_FALSE(outcome.imageWritten);

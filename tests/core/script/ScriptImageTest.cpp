@@ -1,6 +1,7 @@
 #include "script/ScriptImage.h"
 
 #include "ScriptTestSupport.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,13 @@ namespace {
 
 class ImageFileTest : public ::testing::Test {
 protected:
-    test::TempDirectory dir;
+    test::TempDir dir;
 };
 
 TEST_F(ImageFileTest, WritesTheImageThenTheNamesAndReadsThemBack) {
     const test::CompileResult compiled = test::Compile("x = 1; yy = 2;");
     ASSERT_EQ(compiled.errorCount, 0);
-    const std::string path = dir.Path("t.bin");
+    const std::string path = (dir / "t.bin").string();
     ASSERT_TRUE(WriteImageFile(path, compiled.compiled.image, compiled.compiled.variableNames));
 
     std::vector<uint8_t> expected = compiled.compiled.image;
@@ -36,21 +37,21 @@ TEST_F(ImageFileTest, WritesTheImageThenTheNamesAndReadsThemBack) {
 
 TEST_F(ImageFileTest, EmptyScriptFileHoldsElevenBytes) {
     const test::CompileResult compiled = test::Compile("");
-    const std::string path = dir.Path("empty.bin");
+    const std::string path = (dir / "empty.bin").string();
     ASSERT_TRUE(WriteImageFile(path, compiled.compiled.image, compiled.compiled.variableNames));
     EXPECT_EQ(test::Hex(test::ReadFileBytes(path)), "21 53 43 52 00 01 00 00 00 00 ff");
 }
 
 TEST_F(ImageFileTest, UnwritablePathFailsAndLeavesNothing) {
-    const std::string path = dir.Path("missing/t.bin");
+    const std::string path = (dir / "missing/t.bin").string();
     const std::vector<uint8_t> image = test::FromHex("21 53 43 52 00 01 00 00 00 00 ff");
     EXPECT_FALSE(WriteImageFile(path, image, {}));
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(ImageFileTest, MissingFileIsRefused) {
-    EXPECT_FALSE(ReadImageFile(dir.Path("none.bin")).has_value());
-    EXPECT_FALSE(ReadImageFile(dir.Root().string()).has_value());
+    EXPECT_FALSE(ReadImageFile((dir / "none.bin").string()).has_value());
+    EXPECT_FALSE(ReadImageFile(dir.Path().string()).has_value());
 }
 
 TEST_F(ImageFileTest, KeepsAtMost256Names) {
@@ -60,7 +61,7 @@ TEST_F(ImageFileTest, KeepsAtMost256Names) {
         bytes.insert(bytes.end(), name.begin(), name.end());
         bytes.push_back(0);
     }
-    const std::string path = dir.Path("many.bin");
+    const std::string path = (dir / "many.bin").string();
     test::WriteFileBytes(path, bytes);
     const std::optional<ScriptImage> image = ReadImageFile(path);
     ASSERT_TRUE(image.has_value());

@@ -1,6 +1,7 @@
 #include "script/ScriptListing.h"
 
 #include "ScriptTestSupport.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -99,15 +100,15 @@ TEST(ListingTest, LargeAndNegativeFloatsInFixedNotation) {
 }
 
 TEST(ListingFileTest, WritesTheTextAndFailsOnAMissingDirectory) {
-    test::TempDirectory dir;
+    test::TempDir dir;
     const test::CompileResult result = test::Compile("x = 1;");
     const auto labels = ListingLabelsOf(result.compiled.labels);
-    const std::string path = dir.Path("t.asm");
+    const std::string path = (dir / "t.asm").string();
     ASSERT_TRUE(WriteListing(path, result.compiled.image, labels, result.compiled.variableNames));
     const std::vector<uint8_t> written = test::ReadFileBytes(path);
     EXPECT_EQ(std::string(written.begin(), written.end()), ListingOf(result));
 
-    const std::string missing = dir.Path("missing/t.asm");
+    const std::string missing = (dir / "missing/t.asm").string();
     EXPECT_FALSE(
         WriteListing(missing, result.compiled.image, labels, result.compiled.variableNames));
     EXPECT_FALSE(std::filesystem::exists(missing));

@@ -4,7 +4,6 @@
 #include "script/ScriptBuildFiles.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,21 +33,7 @@ CompileResult Compile(std::string_view source, const std::string& fileName = "te
 std::string Hex(std::span<const uint8_t> bytes);
 std::vector<uint8_t> FromHex(std::string_view hex);
 
-// A fresh directory below the system's temporary directory, removed with its contents.
-class TempDirectory {
-public:
-    TempDirectory();
-    ~TempDirectory();
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-
-    std::string Path(std::string_view name) const { return (m_path / name).string(); }
-    const std::filesystem::path& Root() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
+// Whole files as bytes (over TempDir's text helpers).
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 
