@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "ObjectCommands.h"
+#include "ScriptCommands.h"
 
 namespace kestrova::cli {
 
@@ -9,6 +10,9 @@ const std::vector<CommandSpec>& Commands() {
         {"get", "get OBJECT [SUB] [--int|--float]        print the object's value", RunGet},
         {"set", "set OBJECT [SUB] VALUE [--int|--float]  write; print the acknowledged value",
          RunSet},
+        {"script",
+         "script build FILE                       compile; write FILE's image and listing",
+         RunScript},
     };
     return commands;
 }
