@@ -60,7 +60,8 @@ void CScriptCodeEditor::UpdateLineNumberArea(const QRect& rect, int dy) {
 void CScriptCodeEditor::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     const QRect area = contentsRect();
-    m_lineNumbers->setGeometry(QRect(area.left(), area.top(), LineNumberAreaWidth(), area.height()));
+    m_lineNumbers->setGeometry(
+        QRect(area.left(), area.top(), LineNumberAreaWidth(), area.height()));
 }
 
 void CScriptCodeEditor::changeEvent(QEvent* event) {

@@ -148,6 +148,8 @@ void CScriptEditorTab::BuildSplitters() {
         {QStringLiteral("#"), QStringLiteral("variable"), QStringLiteral("Value")});
     m_variables->headerItem()->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
     m_variables->setRootIsDecorated(false);
+    // The columns keep the widths the user gave them.
+    m_variables->header()->setStretchLastSection(false);
     m_variables->setUniformRowHeights(true);
     m_variables->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_variables->setMinimumWidth(120);
@@ -179,7 +181,8 @@ void CScriptEditorTab::RestoreLayout() {
     m_variables->setColumnWidth(0, settings.listVarCol1);
     m_variables->setColumnWidth(1, settings.listVarCol2);
     m_variables->setColumnWidth(2, settings.listVarCol3);
-    const int editorWidth = std::clamp(settings.splitterVer, kEditorWidthLowest, kEditorWidthHighest);
+    const int editorWidth =
+        std::clamp(settings.splitterVer, kEditorWidthLowest, kEditorWidthHighest);
     const int topHeight = std::clamp(settings.splitterHor, kTopHeightLowest, kTopHeightHighest);
     const int columns = settings.listVarCol1 + settings.listVarCol2 + settings.listVarCol3;
     m_editorAndVariables->setSizes({editorWidth, std::max(columns + 24, 120)});
