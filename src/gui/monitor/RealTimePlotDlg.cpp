@@ -39,7 +39,8 @@ CRealTimePlotDlg::CRealTimePlotDlg(CKestrovaDlg& mainWindow, QWidget* parent)
     setWindowTitle(QStringLiteral("Real-time Plot"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    setSizeGripEnabled(true);
+    // No size grip: it would cover the chart's horizontal title in the corner.
+    setSizeGripEnabled(false);
 
     m_chart = new COScopeCtrl(this);
     m_chart->setMinimumSize(240, 140);

@@ -141,8 +141,8 @@ void COScopeCtrl::MakeLayers() {
     m_background.setDevicePixelRatio(ratio);
     // Text on the layer must come out the size the widget's font metrics measured.
     constexpr double kInchesPerMeter = 1.0 / 0.0254;
-    m_background.setDotsPerMeterX(qRound(logicalDpiX() * ratio * kInchesPerMeter));
-    m_background.setDotsPerMeterY(qRound(logicalDpiY() * ratio * kInchesPerMeter));
+    m_background.setDotsPerMeterX(qRound(logicalDpiX() * kInchesPerMeter));
+    m_background.setDotsPerMeterY(qRound(logicalDpiY() * kInchesPerMeter));
     m_background.fill(m_backgroundColour);
     m_plot = QImage(pixels, QImage::Format_RGB32);
     m_plot.setDevicePixelRatio(ratio);
