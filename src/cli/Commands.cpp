@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "ConfigCommands.h"
 #include "ObjectCommands.h"
 #include "ScriptCommands.h"
 
@@ -10,6 +11,7 @@ const std::vector<CommandSpec>& Commands() {
         {"get", "get OBJECT [SUB] [--int|--float]        print the object's value", RunGet},
         {"set", "set OBJECT [SUB] VALUE [--int|--float]  write; print the acknowledged value",
          RunSet},
+        {"config", "config save FILE | config load FILE     the configuration file", RunConfig},
         {"script",
          "script build FILE                       compile; write FILE's image and listing",
          RunScript},
