@@ -8,7 +8,7 @@
 namespace kestrova {
 namespace {
 
-constexpr std::array<std::string_view, 8> kKeywords = {"if",   "else",  "do",    "for",
+constexpr std::array<std::string_view, 8> kKeywords = {"if",    "else", "do",    "for",
                                                        "while", "goto", "break", "continue"};
 constexpr std::array<std::string_view, 3> kConstants = {"_E", "_PI", "_EULER"};
 
@@ -34,17 +34,16 @@ bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& table
 
 // Digits, hex digits, "x" and "." of the number forms; a sign only right after an exponent marker.
 size_t NumberEnd(std::string_view line, size_t at) {
-    const bool hex = line[at] == '0' && at + 1 < line.size() &&
-                     (line[at + 1] == 'x' || line[at + 1] == 'X');
+    const bool hex =
+        line[at] == '0' && at + 1 < line.size() && (line[at + 1] == 'x' || line[at + 1] == 'X');
     size_t end = hex ? at + 2 : at;
     while (end < line.size()) {
         const char c = line[end];
         if (IsDigit(c) || c == '.' || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))) {
             ++end;
         } else if (!hex && IsExponent(c) && end + 1 < line.size() &&
-                   (IsDigit(line[end + 1]) ||
-                    ((line[end + 1] == '+' || line[end + 1] == '-') && end + 2 < line.size() &&
-                     IsDigit(line[end + 2])))) {
+                   (IsDigit(line[end + 1]) || ((line[end + 1] == '+' || line[end + 1] == '-') &&
+                                               end + 2 < line.size() && IsDigit(line[end + 2])))) {
             end += line[end + 1] == '+' || line[end + 1] == '-' ? 2 : 1;
         } else {
             break;

@@ -43,9 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"a = _velocity_command + _pi; // set it",
                  {"object:_velocity_command", "object:_pi", "comment:// set it"}},
         LineCase{"x = 1 /* note */ + .5;", {"number:1", "comment:/* note */", "number:.5"}},
-        LineCase{"/*/ x", {"comment:/*/", }},
-        LineCase{"if1 = PI + e3;", {}},
-        LineCase{"", {}}));
+        LineCase{"/*/ x",
+                 {
+                     "comment:/*/",
+                 }},
+        LineCase{"if1 = PI + e3;", {}}, LineCase{"", {}}));
 
 TEST(HighlightLine, ABlockCommentCarriesOverLines) {
     bool inComment = false;
