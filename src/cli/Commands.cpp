@@ -4,6 +4,7 @@
 #include "FirmwareCommands.h"
 #include "ObjectCommands.h"
 #include "ScanCommands.h"
+#include "ScriptCommands.h"
 
 namespace kestrova::cli {
 
@@ -25,6 +26,9 @@ const std::vector<CommandSpec>& Commands() {
          "firmware info FILE | firmware update FILE [--boot-port PATH] [--boot-baud N] "
          "[--boot-timeout MS]",
          RunFirmware},
+        {"script",
+         "script build FILE                       compile; write FILE's image and listing",
+         RunScript},
     };
     return commands;
 }
