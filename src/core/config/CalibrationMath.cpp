@@ -26,9 +26,16 @@ DeadbandEdges EdgesOf(const CalibrationValues& values) {
 
 // Half away from zero; a value a hair below a half (0.15 * 150 in binary) counts as the half, so
 // the decimal scales put the plot where their decimal values say.
+// Values typed into the dialog can put a point far off the plot; such points are held to a range
+// that any painter can still clip, instead of overflowing the pixel type.
 int RoundToPixel(double value) {
     constexpr double kNudge = 1e-9;
-    return static_cast<int>(std::round(value + std::copysign(kNudge, value)));
+    constexpr double kFarOff = 1e7;
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double held = std::clamp(value, -kFarOff, kFarOff);
+    return static_cast<int>(std::round(held + std::copysign(kNudge, held)));
 }
 
 int32_t RawAt(float t, const CalibrationValues& values) {
@@ -40,7 +47,14 @@ int32_t RawAt(float t, const CalibrationValues& values) {
     return static_cast<int32_t>(std::clamp(raw, kLow, kHigh));
 }
 
+constexpr std::array<std::string_view, 7> kLinearityNames = {
+    "Linear", "Exp Weak", "Exp Medium", "Exp Strong", "Log Weak", "Log Medium", "Log Strong"};
+
 } // namespace
+
+std::span<const std::string_view> CalibrationLinearityNames() {
+    return kLinearityNames;
+}
 
 float NormalizedOutput(int32_t raw, const CalibrationValues& values) {
     const DeadbandEdges edges = EdgesOf(values);

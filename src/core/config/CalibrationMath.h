@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace kestrova {
@@ -17,6 +19,10 @@ struct CalibrationValues {
 
     bool operator==(const CalibrationValues&) const = default;
 };
+
+// The calibration dialog's own names of the linearity positions of CLinearity, shorter than the
+// tree's.
+std::span<const std::string_view> CalibrationLinearityNames();
 
 // Zero inside the deadband around the center, +1 at max and -1 at min, straight lines between;
 // not limited, so readings beyond min or max give values beyond -1 or +1.

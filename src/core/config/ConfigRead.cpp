@@ -113,6 +113,7 @@ void ShowReadOutcome(ConfigItem& item, const ReadOutcome& outcome) {
         break;
     case ConfigItemKind::CheckBox:
         item.checked = MaskBitSet(item, outcome);
+        item.unread = !outcome.ok;
         break;
     case ConfigItemKind::Group:
     case ConfigItemKind::CalibrationGroup:

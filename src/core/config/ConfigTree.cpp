@@ -44,7 +44,9 @@ bool ConfigTree::SetChecked(ConfigItemId id, bool checked) {
     if (!IsKind(id, ConfigItemKind::CheckBox)) {
         return false;
     }
-    MutableItem(id).checked = checked;
+    ConfigItem& item = MutableItem(id);
+    item.checked = checked;
+    item.unread = false;
     return true;
 }
 

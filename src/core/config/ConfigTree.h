@@ -35,6 +35,9 @@ struct ConfigItem {
     // Number and read-only items: the value text. Option items: the shown choice, "---" or empty.
     std::string value;
     bool checked = false; // check boxes
+    // Check boxes whose mask could not be read: they show checked, but nobody read or chose that
+    // state, so a write leaves such a mask alone until the user sets one of its boxes.
+    bool unread = false;
 
     bool IsFloat() const { return decimals != kIntegerFormat; }
     bool IsBound() const { return object != 0; }
@@ -56,7 +59,7 @@ public:
     // Edits. Each returns false, changing nothing, for an unknown id or an item of another kind.
     bool SetValueText(ConfigItemId id, std::string_view text); // number items
     bool SetChoice(ConfigItemId id, int position);             // option items
-    bool SetChecked(ConfigItemId id, bool checked);            // check boxes
+    bool SetChecked(ConfigItemId id, bool checked);            // check boxes; no longer unread
     // -1 when the shown text is none of the choices (or the item is not an option).
     int ChoicePosition(ConfigItemId id) const;
 

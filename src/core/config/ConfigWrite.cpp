@@ -91,13 +91,24 @@ void PlanLeftTree(const ConfigModel& model, std::vector<ConfigWriteStep>& steps)
     }
 }
 
-int32_t MaskValue(const ConfigTree& tree, int object) {
+// Nothing when the mask could not be read and the user has set none of its boxes: its boxes
+// show checked only for want of a value, and writing that would enable every channel.
+std::optional<int32_t> MaskValue(const ConfigTree& tree, int object) {
     uint32_t mask = 0;
+    int boxes = 0;
+    int unread = 0;
     for (const ConfigItem& item : tree.Items()) {
-        if (item.object == object && item.field == ItemField::MaskBit && item.checked &&
-            item.channel >= 1 && item.channel <= 32) {
+        if (item.object != object || item.field != ItemField::MaskBit) {
+            continue;
+        }
+        ++boxes;
+        unread += item.unread ? 1 : 0;
+        if (item.checked && item.channel >= 1 && item.channel <= 32) {
             mask |= 1u << (item.channel - 1);
         }
+    }
+    if (boxes > 0 && unread == boxes) {
+        return std::nullopt;
     }
     return static_cast<int32_t>(mask);
 }
@@ -118,7 +129,9 @@ void PlanRightTree(const ConfigTree& tree, std::vector<ConfigWriteStep>& steps) 
         Append(steps, StepOf(tree, id));
     }
     for (int object : MaskWriteOrder()) {
-        steps.push_back({object, 0, false, MaskValue(tree, object), 0.0f});
+        if (const std::optional<int32_t> mask = MaskValue(tree, object)) {
+            steps.push_back({object, 0, false, *mask, 0.0f});
+        }
     }
 }
 

@@ -27,8 +27,9 @@ struct ConfigWriteStep {
 
 // Every write the trees ask for, in order: the left tree (controller-wide items, then each motor
 // by ascending object index), the right tree, then the eight masks. An item that holds no usable
-// value (a number text that is not a number, an option that shows no choice) is left out, so the
-// controller keeps its own value.
+// value (a number text that is not a number, an option that shows no choice, a mask that could
+// not be read and whose boxes the user left alone) is left out, so the controller keeps its own
+// value.
 std::vector<ConfigWriteStep> PlanConfigurationWrite(const ConfigModel& model);
 
 // Writes go only to the controller the trees were built for: same port and same device id, as

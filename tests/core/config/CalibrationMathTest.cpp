@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace kestrova {
@@ -77,6 +78,19 @@ TEST(CalibrationPlotScaleTest, PutsTheUnitSquareAtFixedPixels) {
     EXPECT_EQ(scale.Py(1.0), 400 - 323);
     EXPECT_EQ(scale.Py(0.0), 400 - 173);
     EXPECT_EQ(scale.Py(-1.5), 400 + 53);
+}
+
+TEST(CalibrationPlotScaleTest, FarOffPointsAreHeldInsteadOfOverflowing) {
+    const CalibrationPlotScale scale{400};
+    // A center typed far beyond a narrow range puts the deadband some 10^11 pixels away.
+    const auto band = DeadbandOnPlot({0, 0, 2000000000, 1, 20});
+    ASSERT_TRUE(band.has_value());
+    const int far = scale.Px(band->from);
+    EXPECT_GT(far, scale.Px(1.0));
+    EXPECT_LE(far, 10000000);
+    EXPECT_GE(scale.Px(-1e300), -10000000);
+    EXPECT_LE(scale.Py(-1e300), 400 + 10000000);
+    EXPECT_EQ(scale.Px(std::nan("")), 0);
 }
 
 TEST(CalibrationPlotTest, DeadbandIsABandOrALine) {

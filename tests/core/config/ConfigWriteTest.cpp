@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -210,6 +211,34 @@ TEST_F(ConfigWriteTest, OptionsWithoutAChoiceAreNotWrittenExceptBitRates) {
     EXPECT_EQ(PlannedStep(12, 0)->integer, 1000);
     EXPECT_EQ(PlannedStep(13, 1)->integer, 921600);
     EXPECT_EQ(PlannedStep(146, 2)->integer, 1);
+}
+
+TEST_F(ConfigWriteTest, AMaskThatCouldNotBeReadIsWrittenOnlyOnceTheUserSetsOneOfItsBoxes) {
+    BuildFor(test::TwoMotorIdentity());
+    m_controller->Set(61, 0, 1);
+    m_controller->Set(76, 0, 1);
+    m_controller->failingReads = {{62, 0}, {71, 0}};
+    BuildConfiguration(m_model, m_controller.get(), "Orbis");
+    ConfigTree& right = m_model.Right();
+    // Both masks show every box checked for want of a value.
+    ASSERT_TRUE(right.Item(Right(62, 0, ItemField::MaskBit, 3)).checked);
+    ASSERT_TRUE(right.Item(Right(71, 0, ItemField::MaskBit, 2)).checked);
+
+    // The user clears analog input 1; analog input 2 stays as shown.
+    right.SetChecked(Right(71, 0, ItemField::MaskBit, 1), false);
+    m_controller->exchanges.clear();
+    WriteConfiguration(m_model, m_controller.get());
+
+    std::map<int, double> masks;
+    for (const RecordedExchange& write : m_controller->Writes()) {
+        if (write.subIndex == 0 && write.object >= 61 && write.object <= 77) {
+            masks[write.object] = write.value;
+        }
+    }
+    EXPECT_EQ(masks.count(62), 0u) << "nobody read or chose the invert mask";
+    EXPECT_EQ(masks.at(71), 2.0);
+    EXPECT_EQ(masks.at(61), 1.0) << "a mask that was read is written as shown";
+    EXPECT_EQ(masks.at(76), 1.0);
 }
 
 TEST_F(ConfigWriteTest, MasksOfMissingChannelKindsAreWrittenAsZero) {
