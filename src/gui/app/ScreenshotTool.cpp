@@ -2,6 +2,9 @@
 
 #include "app/KestrovaDlg.h"
 #include "app/TabDialog.h"
+#include "config/CalibrationDialog.h"
+#include "config/ConfigurationTab.h"
+#include "config/TreeOptionsCtrlEx.h"
 #include "firmware/UpdateDlg.h"
 #include "monitor/RealTimePlotDlg.h"
 #include "ui/pages/ScriptCodeEditor.h"
@@ -98,7 +101,50 @@ QWidget* ShowPlotWithTraces(CKestrovaDlg& mainWindow) {
     return &plot;
 }
 
+// Opens the groups a reader looks for first: communication, motor 1's characteristics and the
+// first analog input with its calibration.
+void OpenInterestingGroups(CTreeOptionsCtrl& tree, const QStringList& path) {
+    QTreeWidgetItem* item = tree.topLevelItem(0);
+    for (const QString& text : path) {
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; item != nullptr && i < item->childCount() && next == nullptr; ++i) {
+            if (item->child(i)->text(CTreeOptionsCtrl::kLabelColumn) == text) {
+                next = item->child(i);
+            }
+        }
+        item = next;
+        if (item != nullptr) {
+            item->setExpanded(true);
+        }
+    }
+}
+
+// The configuration page as read when the controller became current.
+QWidget* ShowConfigurationLoaded(CKestrovaDlg& mainWindow) {
+    CConfigurationTab& page = mainWindow.ConfigurationPage();
+    mainWindow.Tabs().SelectTab(3);
+    OpenInterestingGroups(page.LeftTree(), {QStringLiteral("Serial, CAN Communication")});
+    OpenInterestingGroups(page.LeftTree(),
+                          {QStringLiteral("Motor 1"), QStringLiteral("Motor Characteristics")});
+    OpenInterestingGroups(page.RightTree(), {QStringLiteral("Analog Inputs"),
+                                             QStringLiteral("Analog Input Channel 1"),
+                                             QStringLiteral("Calibration")});
+    OpenInterestingGroups(page.RightTree(), {QStringLiteral("Analog Inputs"),
+                                             QStringLiteral("Analog Input Channel 1"),
+                                             QStringLiteral("Input Channel Mapping")});
+    LetEventsRun(300);
+    return &mainWindow;
+}
+
 std::vector<Shot> Shots() {
+    // The calibration dialog of analog input 1 after a few ticks; it goes when the shots do.
+    auto calibration = std::make_shared<std::unique_ptr<CCalibrationDialog>>();
+    auto showCalibration = [calibration](CKestrovaDlg& w) -> QWidget* {
+        *calibration = std::make_unique<CCalibrationDialog>(w, 1, &w.ConfigurationPage());
+        (*calibration)->show();
+        LetEventsRun(450);
+        return calibration->get();
+    };
     // One wizard for its four pages; it goes when the shots do.
     auto wizard = std::make_shared<std::unique_ptr<CUpdateDlg>>();
     auto wizardStep = [wizard](CKestrovaDlg& w, int step) -> QWidget* {
@@ -115,6 +161,8 @@ std::vector<Shot> Shots() {
         {"motor-control", [](CKestrovaDlg& w) { return ShowTab(w, 1); }},
         {"io-monitoring", [](CKestrovaDlg& w) { return ShowTab(w, 2); }},
         {"configuration", [](CKestrovaDlg& w) { return ShowTab(w, 3); }},
+        {"configuration-loaded", ShowConfigurationLoaded},
+        {"calibration", showCalibration},
         {"script", [](CKestrovaDlg& w) { return ShowTab(w, 4); }},
         {"script-after-build", ShowScriptAfterBuild},
         {"real-time-plot", ShowPlotWithTraces},
