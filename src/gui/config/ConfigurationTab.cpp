@@ -144,6 +144,9 @@ void CConfigurationTab::RunExclusive(const std::function<void()>& operation) {
     if (m_busy) {
         return;
     }
+    // No editor stays open while the trees change under it: its text would land later, in
+    // whatever the item has become.
+    CommitEdits();
     m_busy = true;
     operation();
     m_busy = false;

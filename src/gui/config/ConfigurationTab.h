@@ -96,7 +96,7 @@ private:
     void CommitEdits();
     void ShowValues();
     void ShowWarning(const QString& text);
-    // Runs an operation unless one is already running.
+    // Runs an operation unless one is already running, open edits taken first.
     void RunExclusive(const std::function<void()>& operation);
 
     ConfigModel m_model;

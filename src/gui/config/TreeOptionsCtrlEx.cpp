@@ -99,9 +99,9 @@ QTreeWidgetItem* CTreeOptionsCtrlEx::InsertItem(ConfigItemId id, QTreeWidgetItem
             InsertButtonGroup(parent, label, icon, item.channelCode, tr("Calibrate this input"));
         break;
     }
-    inserted->setData(kLabelColumn, kIdRole, id);
+    SetItemData(inserted, kIdRole, id);
     if (item.kind == ConfigItemKind::CheckBox && item.unread) {
-        inserted->setToolTip(kLabelColumn, tr("Not read from the controller"));
+        SetToolTip(inserted, tr("Not read from the controller"));
     }
     return inserted;
 }
@@ -140,8 +140,7 @@ void CTreeOptionsCtrlEx::ShowValue(ConfigItemId id) {
         break;
     case ConfigItemKind::CheckBox:
         SetChecked(shown, item.checked);
-        shown->setToolTip(kLabelColumn,
-                          item.unread ? tr("Not read from the controller") : QString());
+        SetToolTip(shown, item.unread ? tr("Not read from the controller") : QString());
         break;
     case ConfigItemKind::Group:
     case ConfigItemKind::CalibrationGroup:

@@ -115,7 +115,7 @@ QTreeWidgetItem* CTreeOptionsCtrl::InsertButtonGroup(QTreeWidgetItem* parent, co
                                                      const QIcon& icon, int code,
                                                      const QString& buttonToolTip) {
     QTreeWidgetItem* item = NewItem(parent, TreeOptionKind::ButtonGroup, text, icon);
-    item->setData(kLabelColumn, kButtonCodeRole, code);
+    SetItemData(item, kButtonCodeRole, code);
     // The button keeps its own width at the start of the value column.
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);
@@ -155,6 +155,17 @@ bool CTreeOptionsCtrl::IsChecked(const QTreeWidgetItem* item) const {
 void CTreeOptionsCtrl::SetChecked(QTreeWidgetItem* item, bool checked) {
     QuietScope quiet(m_quiet);
     item->setCheckState(kLabelColumn, checked ? Qt::Checked : Qt::Unchecked);
+    item->setData(kLabelColumn, kShownCheckRole, checked);
+}
+
+void CTreeOptionsCtrl::SetItemData(QTreeWidgetItem* item, int role, const QVariant& value) {
+    QuietScope quiet(m_quiet);
+    item->setData(kLabelColumn, role, value);
+}
+
+void CTreeOptionsCtrl::SetToolTip(QTreeWidgetItem* item, const QString& text) {
+    QuietScope quiet(m_quiet);
+    item->setToolTip(kLabelColumn, text);
 }
 
 bool CTreeOptionsCtrl::EditValue(QTreeWidgetItem* item) {
@@ -289,8 +300,13 @@ void CTreeOptionsCtrl::OnItemChanged(QTreeWidgetItem* item, int column) {
         return;
     }
     const TreeOptionKind kind = KindOf(item);
-    if ((HasValueEditor(kind) && column == kValueColumn) ||
-        (kind == TreeOptionKind::CheckBox && column == kLabelColumn)) {
+    if (HasValueEditor(kind) && column == kValueColumn) {
+        emit ValueEdited(item);
+    }
+    // Any change of the label column's data says "changed"; only a new check state is an edit.
+    if (kind == TreeOptionKind::CheckBox && column == kLabelColumn &&
+        IsChecked(item) != item->data(kLabelColumn, kShownCheckRole).toBool()) {
+        SetItemData(item, kShownCheckRole, IsChecked(item));
         emit ValueEdited(item);
     }
 }

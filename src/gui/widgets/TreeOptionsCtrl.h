@@ -20,6 +20,7 @@ public:
     static constexpr int kChoicesRole = Qt::UserRole + 2;
     static constexpr int kDropDownWidthRole = Qt::UserRole + 3;
     static constexpr int kButtonCodeRole = Qt::UserRole + 4;
+    static constexpr int kShownCheckRole = Qt::UserRole + 5; // the state last set or seen
     static constexpr int kFirstFreeRole = Qt::UserRole + 16;
 
     explicit CTreeOptionsCtrl(QWidget* parent = nullptr);
@@ -47,6 +48,9 @@ public:
     void SetLabelText(QTreeWidgetItem* item, const QString& text);
     bool IsChecked(const QTreeWidgetItem* item) const;
     void SetChecked(QTreeWidgetItem* item, bool checked);
+    // Data and tips of the owner's own; neither is an edit.
+    void SetItemData(QTreeWidgetItem* item, int role, const QVariant& value);
+    void SetToolTip(QTreeWidgetItem* item, const QString& text);
 
     // Opens the in-place editor of a number or option item; false for other items.
     bool EditValue(QTreeWidgetItem* item);
