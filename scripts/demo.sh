@@ -42,7 +42,7 @@ else
 fi
 
 . ./scripts/sim-session.sh
-workdir=$(mktemp -d)
+workdir=$(new_workdir)
 cleanup() {
     stop_sim
     rm -rf "$workdir"

@@ -13,13 +13,13 @@ esac
 
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target kestrova kestrova-sim
+cmake --build build -j "$(nproc)" --target kestrova kestrova-sim kestrova-cli
 
 . ./scripts/sim-session.sh
 workdir=""
 cleanup() {
     stop_sim
-    [ -n "$workdir" ] && rm -rf "$workdir"
+    if [ -n "$workdir" ]; then rm -rf "$workdir"; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -28,8 +28,12 @@ trap 'exit 130' INT TERM
 pictures() {
     scale=$1
     out=$2
-    workdir=$(mktemp -d)
+    workdir=$(new_workdir)
     start_sim "$workdir"
+    # Motor 1 of controller 1 turning, so the pages have something to show. This script only
+    # ever talks to its own simulator.
+    ./build/src/cli/kestrova-cli --port "$sim_link" set _command 1 1 >/dev/null
+    ./build/src/cli/kestrova-cli --port "$sim_link" set _velocity_command 1 1200 >/dev/null
     mkdir -p "$out"
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale ./build/src/gui/kestrova --screenshots "$out"
     stop_sim

@@ -2,15 +2,21 @@
 # controllers on a temporary link and gives kestrova a settings directory whose scan asks only
 # that link, at the simulator's speed.
 #
+#   new_workdir           prints a fresh temporary directory
 #   start_sim WORKDIR     sets sim_pid, sim_link and KESTROVA_HOME (exported)
 #   stop_sim              ends the simulator started here, by its pid
 
 sim_pid=""
 sim_link=""
 
+new_workdir() {
+    mktemp -d "${TMPDIR:-/tmp}/kestrova.XXXXXX"
+}
+
 start_sim() {
     workdir=$1
-    sim_link="$workdir/kestrova-demo"
+    # Short: the link's path is part of every controller's name in the window.
+    sim_link="$workdir/zarvo"
     ./build/sim/kestrova-sim --link "$sim_link" --controller 1:102 --controller 2:1301 \
         --state "$workdir/flash.txt" >"$workdir/ready" &
     sim_pid=$!

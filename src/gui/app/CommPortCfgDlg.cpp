@@ -73,6 +73,12 @@ CCommPortCfgDlg::CCommPortCfgDlg(CAppIni& settings, QWidget* parent)
     timeoutRow->addWidget(new QLabel(QStringLiteral("ms"), this));
     timeoutRow->addStretch(1);
 
+    // The two lists line up as one column.
+    const int listWidth =
+        qMax(m_canBitrate->sizeHint().width(), m_serialBaudrate->sizeHint().width());
+    m_canBitrate->setMinimumWidth(listWidth);
+    m_serialBaudrate->setMinimumWidth(listWidth);
+
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(QStringLiteral("CAN Bitrate :"), m_canBitrate);
@@ -104,7 +110,8 @@ QLineEdit* CCommPortCfgDlg::NumberBox(const char* objectName, int value) {
     auto* box = new QLineEdit(QString::number(value), this);
     box->setObjectName(QString::fromLatin1(objectName));
     box->setAlignment(Qt::AlignRight);
-    box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("-2147483648")) + 16);
+    // Seven digits show without scrolling; longer numbers still fit in the box.
+    box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("-0000000")) + 16);
     return box;
 }
 

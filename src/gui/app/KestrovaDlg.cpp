@@ -38,6 +38,9 @@ namespace {
 QPushButton* CommandButton(const char* text, QWidget* parent) {
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
     button->setAutoDefault(false);
+    // A little air around the text; the selector beside them takes the rest of the row.
+    button->setMinimumWidth(button->sizeHint().width() +
+                            2 * button->fontMetrics().averageCharWidth());
     return button;
 }
 
@@ -149,9 +152,10 @@ QWidget* CKestrovaDlg::BuildButtonRow() {
     auto* firmware = CommandButton("Firmware Update", row);
     auto* help = CommandButton("?", row);
     help->setFixedWidth(help->sizeHint().height() * 3 / 2);
+    // The selector takes the room the buttons leave, so long port names stay readable.
     for (QWidget* widget : std::initializer_list<QWidget*>{portConfig, scan, m_controllerCombo,
                                                            plot, firmware, help}) {
-        layout->addWidget(widget);
+        layout->addWidget(widget, widget == m_controllerCombo ? 1 : 0);
     }
     connect(portConfig, &QPushButton::clicked, this, &CKestrovaDlg::OpenPortConfiguration);
     connect(scan, &QPushButton::clicked, this, &CKestrovaDlg::ScanDevices);

@@ -20,8 +20,12 @@ CScanProgressDlg::CScanProgressDlg(QWidget* parent) : QDialog(parent) {
     auto* heading = new QLabel(tr("Looking for controllers on every port…"), this);
     m_step = new QLabel(this);
     m_step->setObjectName(QStringLiteral("scanStep"));
-    // Room for a long adapter name, so the window does not jump with every step.
+    // Room for a long adapter name or port path on two lines, so the window does not jump with
+    // every step.
+    m_step->setWordWrap(true);
     m_step->setMinimumWidth(m_step->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 56);
+    m_step->setMinimumHeight(m_step->fontMetrics().lineSpacing() * 2);
+    m_step->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_busy = new QProgressBar(this);
     // No end is known in advance: a moving bar says the scan is alive.
     m_busy->setRange(0, 0);

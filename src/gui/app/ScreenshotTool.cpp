@@ -53,18 +53,14 @@ QWidget* ShowTab(CKestrovaDlg& mainWindow, int index) {
     return &mainWindow;
 }
 
-// Every channel ticked and polled, as a user watching them all would have it; the "Update
-// Auto." the user left is put back when the picture is taken.
+// Every channel ticked and polled, as a user watching them all would have it.
 QWidget* ShowControllerList(CKestrovaDlg& mainWindow) {
     CMotorControllerListTab& page = mainWindow.ControllerListPage();
-    const bool storedAutoUpdate = page.AutoUpdate();
     for (int row = 0; row < page.RowCount(); ++row) {
         page.List().SetTicked(row, true);
     }
     page.SetAutoUpdate(true);
-    ShowTab(mainWindow, 0);
-    page.SetAutoUpdate(storedAutoUpdate);
-    return &mainWindow;
+    return ShowTab(mainWindow, 0);
 }
 
 constexpr const char* kDemoScript = "// Ramp motor 1 up and down\n"
@@ -189,25 +185,7 @@ std::vector<Shot> Shots(const QPixmap& scanProgress) {
     };
 }
 
-} // namespace
-
-int RunScreenshots(CKestrovaDlg& mainWindow, const QString& directory) {
-    if (!QDir().mkpath(directory)) {
-        std::fprintf(stderr, "kestrova: cannot create %s\n", qPrintable(directory));
-        return 1;
-    }
-    mainWindow.show();
-    // Only the ports named in the settings: pictures are no reason to power real motors on.
-    mainWindow.SetScanSources([](const CAppIni& settings) {
-        return ScanSources{nullptr, settings.ScanPortList()};
-    });
-    QPixmap scanProgress;
-    {
-        const ScanProgressCatcher catcher;
-        mainWindow.ScanDevices();
-        scanProgress = catcher.Picture();
-    }
-    LetEventsRun(300);
+int TakeShots(CKestrovaDlg& mainWindow, const QString& directory, const QPixmap& scanProgress) {
     int number = 1;
     for (const Shot& shot : Shots(scanProgress)) {
         const QString file = QDir(directory).filePath(
@@ -230,6 +208,32 @@ int RunScreenshots(CKestrovaDlg& mainWindow, const QString& directory) {
         QTextStream(stdout) << file << '\n';
     }
     return 0;
+}
+
+} // namespace
+
+int RunScreenshots(CKestrovaDlg& mainWindow, const QString& directory) {
+    if (!QDir().mkpath(directory)) {
+        std::fprintf(stderr, "kestrova: cannot create %s\n", qPrintable(directory));
+        return 1;
+    }
+    mainWindow.show();
+    // Only the ports named in the settings: pictures are no reason to power real motors on.
+    mainWindow.SetScanSources([](const CAppIni& settings) {
+        return ScanSources{nullptr, settings.ScanPortList()};
+    });
+    QPixmap scanProgress;
+    {
+        const ScanProgressCatcher catcher;
+        mainWindow.ScanDevices();
+        scanProgress = catcher.Picture();
+    }
+    LetEventsRun(300);
+    // The pictures tick "Update Auto."; the user's own choice is what the settings keep.
+    const bool storedAutoUpdate = mainWindow.ControllerListPage().AutoUpdate();
+    const int result = TakeShots(mainWindow, directory, scanProgress);
+    mainWindow.ControllerListPage().SetAutoUpdate(storedAutoUpdate);
+    return result;
 }
 
 } // namespace kestrova::gui

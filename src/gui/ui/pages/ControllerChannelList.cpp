@@ -75,6 +75,8 @@ CControllerChannelList::CControllerChannelList(QWidget* parent)
     // A click on a set-point cell opens its editor at once.
     setEditTriggers(QAbstractItemView::AllEditTriggers);
     setWordWrap(false);
+    // A long port path gives way in the middle, so the channel suffix stays in sight.
+    setTextElideMode(Qt::ElideMiddle);
     setAlternatingRowColors(true);
     setIconSize(QSize(16, 16));
     for (std::size_t state = 0; state < m_icons.size(); ++state) {
@@ -96,7 +98,9 @@ void CControllerChannelList::SetUpColumns() {
         heading->setTextAlignment(AlignmentOf(column));
         setHorizontalHeaderItem(column, heading);
         int width = look.classicWidth;
-        if (column != kSeparatorColumn) {
+        if (column == kSeparatorColumn) {
+            width = qMax(width, header->fontMetrics().horizontalAdvance(heading->text()) + 4);
+        } else {
             width = qMax(width, header->fontMetrics().horizontalAdvance(heading->text()) + padding);
             width = qMax(width,
                          metrics.horizontalAdvance(QString::fromLatin1(look.widestText)) + padding);
@@ -105,16 +109,24 @@ void CControllerChannelList::SetUpColumns() {
     }
     header->setSectionResizeMode(kSeparatorColumn, QHeaderView::Fixed);
     header->setStretchLastSection(false);
+    // The classic width plus the check box and the icon beside the text.
+    m_narrowestName = kColumns[kNameColumn].classicWidth +
+                      style()->pixelMetric(QStyle::PM_IndicatorWidth) + iconSize().width() + 16;
+    setColumnWidth(kNameColumn, m_narrowestName);
 }
 
-void CControllerChannelList::FitNameColumn(const QString& name) {
-    // Check box, icon and their gaps beside the text.
-    const int decoration = style()->pixelMetric(QStyle::PM_IndicatorWidth) + iconSize().width() +
-                           4 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16;
-    const int wanted = fontMetrics().horizontalAdvance(name) + decoration;
-    if (wanted > columnWidth(kNameColumn)) {
-        setColumnWidth(kNameColumn, wanted);
+int CControllerChannelList::ValueColumnsWidth() const {
+    int width = 0;
+    for (int column = kNameColumn + 1; column < kChannelColumnCount; ++column) {
+        width += columnWidth(column);
     }
+    return width;
+}
+
+void CControllerChannelList::resizeEvent(QResizeEvent* event) {
+    QTableWidget::resizeEvent(event);
+    // The names take whatever room the value columns leave, never less than their classic width.
+    setColumnWidth(kNameColumn, qMax(m_narrowestName, viewport()->width() - ValueColumnsWidth()));
 }
 
 void CControllerChannelList::AppendRow(const QString& name) {
@@ -136,7 +148,7 @@ void CControllerChannelList::AppendRow(const QString& name) {
     item(row, kNameColumn)->setCheckState(Qt::Unchecked);
     m_states.push_back(ChannelState::NoAnswer);
     item(row, kNameColumn)->setIcon(IconFor(ChannelState::NoAnswer));
-    FitNameColumn(name);
+    item(row, kNameColumn)->setToolTip(name);
 }
 
 void CControllerChannelList::RemoveAllRows() {
@@ -214,10 +226,8 @@ void CControllerChannelList::OnItemChanged(QTableWidgetItem* changed) {
 }
 
 QSize CControllerChannelList::sizeHint() const {
-    int width = frameWidth() * 2 + verticalScrollBar()->sizeHint().width();
-    for (int column = 0; column < columnCount(); ++column) {
-        width += columnWidth(column);
-    }
+    const int width = frameWidth() * 2 + verticalScrollBar()->sizeHint().width() + m_narrowestName +
+                      ValueColumnsWidth();
     const int rowHeight = verticalHeader()->defaultSectionSize();
     return {width,
             horizontalHeader()->sizeHint().height() + kVisibleRows * rowHeight + frameWidth() * 2};

@@ -39,12 +39,16 @@ public:
 signals:
     void TicksChanged();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void SetUpColumns();
-    void FitNameColumn(const QString& name);
+    int ValueColumnsWidth() const;
     void OnItemChanged(QTableWidgetItem* item);
     const QIcon& IconFor(ChannelState state) const;
 
+    int m_narrowestName = 0;
     std::vector<ChannelState> m_states;
     // By ChannelState, drawn once.
     std::array<QIcon, 6> m_icons;
