@@ -1,5 +1,8 @@
 #include "Cli.h"
+#include "ConfigCommands.h"
+#include "MotorCommands.h"
 #include "ObjectCommands.h"
+#include "ScanCommands.h"
 #include "ScriptCommands.h"
 
 namespace kestrova::cli {
@@ -10,6 +13,14 @@ const std::vector<CommandSpec>& Commands() {
         {"get", "get OBJECT [SUB] [--int|--float]        print the object's value", RunGet},
         {"set", "set OBJECT [SUB] VALUE [--int|--float]  write; print the acknowledged value",
          RunSet},
+        {"config", "config save FILE | config load FILE     the configuration file", RunConfig},
+        {"ports", "ports                                   the devices the scan walks, in order",
+         RunPorts},
+        {"scan", "scan [--port PATH]... [--quiet]         find controllers; one line each",
+         RunScan},
+        {"command", "command CH power-on|power-off|clear-fault|quick-stop|slowdown-stop",
+         RunMotorCommand},
+        {"estop", "estop                                   emergency stop", RunEmergencyStop},
         {"script",
          "script build FILE                       compile; write FILE's image and listing",
          RunScript},

@@ -1,19 +1,20 @@
 #include "ControllerLink.h"
 
+#include "KOVA/KOVA_CAN.h"
 #include "KOVA/KOVA_Serial.h"
+#include "comm/scan/CanSetUp.h"
+#include "comm/scan/SerialPortList.h"
 #include "comm/transport/SerialCOM.h"
+#include "platform/FtdiAccess.h"
+
+#include <algorithm>
+#include <array>
 
 #include <cerrno>
 #include <cstring>
 
 namespace kestrova::cli {
 namespace {
-
-// The name a link is known by: the device path without "/dev/".
-std::string LinkName(std::string_view path) {
-    constexpr std::string_view kDev = "/dev/";
-    return std::string(path.substr(0, kDev.size()) == kDev ? path.substr(kDev.size()) : path);
-}
 
 std::string OpenFailureReason(const CSerialCOM& port) {
     switch (port.LastErrno()) {
@@ -24,6 +25,50 @@ std::string OpenFailureReason(const CSerialCOM& port) {
     default:
         return std::strerror(port.LastErrno());
     }
+}
+
+// The rates the adapter's bit-rate command takes, in kbit/s.
+constexpr std::array<int, 8> kCanBitratesKbit = {1000, 800, 500, 250, 125, 50, 25, 10};
+
+std::unique_ptr<CCan2Usb> OpenAdapter(std::string_view port) {
+    if (port.starts_with(kFtdiPortPrefix)) {
+        return std::make_unique<CCan2Usb>(MakeSystemFtdiAccess(),
+                                          port.substr(kFtdiPortPrefix.size()));
+    }
+    return std::make_unique<CCan2Usb>(port);
+}
+
+std::string AdapterOpenFailureReason(CCan2Usb& adapter) {
+    if (auto* port = dynamic_cast<CSerialCOM*>(&adapter.Link())) {
+        return OpenFailureReason(*port);
+    }
+    return "no such FTDI device, or no permission to use it";
+}
+
+int OpenCanController(CliContext& context, ControllerLink& link) {
+    const LinkOptions& options = context.link;
+    const int kbit = options.canBitrateKbit;
+    if (std::find(kCanBitratesKbit.begin(), kCanBitratesKbit.end(), kbit) ==
+        kCanBitratesKbit.end()) {
+        context.err << "kestrova-cli: CAN bit rate " << kbit
+                    << " kbit/s is not one of 1000 800 500 250 125 50 25 10\n";
+        return kExitUsage;
+    }
+    std::unique_ptr<CCan2Usb> adapter = OpenAdapter(options.port);
+    if (!adapter->IsLinkOpen()) {
+        context.err << "kestrova-cli: cannot open USB-CAN adapter " << options.port << ": "
+                    << AdapterOpenFailureReason(*adapter) << "\n";
+        return kExitFailed;
+    }
+    if (!ConfigureCanSide(*adapter, kbit * 1000)) {
+        context.err << "kestrova-cli: USB-CAN adapter " << options.port
+                    << " did not take the CAN set-up (is it an adapter?)\n";
+        return kExitFailed;
+    }
+    link.controller = std::make_unique<CKOVA_CAN>(*adapter, LinkNameOf(options.port),
+                                                  options.deviceId, options.timeoutMs);
+    link.adapter = std::move(adapter);
+    return kExitOk;
 }
 
 } // namespace
@@ -66,8 +111,7 @@ int OpenController(CliContext& context, ControllerLink& link) {
         return kExitUsage;
     }
     if (options.can) {
-        context.err << "kestrova-cli: CAN links are not available in this build\n";
-        return kExitFailed;
+        return OpenCanController(context, link);
     }
     auto port = std::make_unique<CSerialCOM>(options.port, static_cast<uint32_t>(options.baud));
     if (!port->Open()) {
@@ -76,7 +120,7 @@ int OpenController(CliContext& context, ControllerLink& link) {
         return kExitFailed;
     }
     port->SetTimeouts(100, 100, 0);
-    link.controller = std::make_unique<CKOVA_Serial>(*port, LinkName(options.port),
+    link.controller = std::make_unique<CKOVA_Serial>(*port, LinkNameOf(options.port),
                                                      options.deviceId, options.timeoutMs);
     link.transport = std::move(port);
     return kExitOk;

@@ -4,6 +4,7 @@
 #include "Cli.h"
 #include "KOVA/CommInterface.h"
 #include "KOVA/KOVA_Interface.h"
+#include "comm/can_adapter/Can2Usb.h"
 
 #include <memory>
 #include <string>
@@ -11,14 +12,20 @@
 
 namespace kestrova::cli {
 
-// The connection and what it runs over; the connection is destroyed first.
+// The connection and what it runs over (a serial transport, or a USB-CAN adapter); the
+// connection is destroyed first.
 struct ControllerLink {
     std::unique_ptr<CCommInterface> transport;
+    std::unique_ptr<CCan2Usb> adapter;
     std::unique_ptr<CKOVA_Interface> controller;
 };
 
+// With --can, PATH names this FTDI adapter by its serial number instead of a serial port.
+inline constexpr std::string_view kFtdiPortPrefix = "ftdi:";
+
 // Opens the port and creates the connection. On failure writes one line to context.err and
-// returns the exit status (2 when no port was given, 1 when it could not be opened).
+// returns the exit status (2 for a missing port or a bad bit rate, 1 when the port could not
+// be opened or the adapter did not take its set-up).
 int OpenController(CliContext& context, ControllerLink& link);
 
 // "device 1 on /dev/ttyUSB0", for messages.

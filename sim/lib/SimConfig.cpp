@@ -1,0 +1,197 @@
+#include "SimConfig.h"
+
+#include "ModelTable.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <utility>
+
+namespace kestrova::sim {
+namespace {
+
+constexpr std::array<std::pair<FaultKind, std::string_view>, 6> kFaultNames = {{
+    {FaultKind::Drop, "drop"},
+    {FaultKind::Checksum, "checksum"},
+    {FaultKind::Garbage, "garbage"},
+    {FaultKind::WrongId, "wrong-id"},
+    {FaultKind::Split, "split"},
+    {FaultKind::Delay, "delay"},
+}};
+
+constexpr std::array<int, 8> kBaudRates = {9600,   19200,  38400,  57600,
+                                           115200, 230400, 460800, 921600};
+
+bool ParseInt(std::string_view text, int& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+// "A:B" into its two numbers.
+bool ParsePair(std::string_view text, std::string_view& first, std::string_view& second) {
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    first = text.substr(0, colon);
+    second = text.substr(colon + 1);
+    return true;
+}
+
+std::string ParseController(std::string_view text, SimConfig& config, bool& replacedDefault) {
+    std::string_view idText;
+    std::string_view pidText;
+    ControllerConfig controller;
+    if (!ParsePair(text, idText, pidText) || !ParseInt(idText, controller.deviceId) ||
+        !ParseInt(pidText, controller.productId)) {
+        return "--controller wants ID:PID, e.g. 1:102";
+    }
+    if (controller.deviceId < 1 || controller.deviceId > 255) {
+        return "device id " + std::string(idText) + " is outside 1..255";
+    }
+    if (FindModel(controller.productId) == nullptr) {
+        return "product id " + std::string(pidText) + " is not a known model";
+    }
+    if (!replacedDefault) {
+        config.controllers.clear();
+        replacedDefault = true;
+    }
+    for (const ControllerConfig& other : config.controllers) {
+        if (other.deviceId == controller.deviceId) {
+            return "device id " + std::string(idText) + " is given twice";
+        }
+    }
+    config.controllers.push_back(controller);
+    return {};
+}
+
+std::string ParseFault(std::string_view text, SimConfig& config) {
+    std::string_view kindText;
+    std::string_view percentText;
+    FaultRule rule;
+    if (!ParsePair(text, kindText, percentText)) {
+        return "--fault wants KIND:PERCENT, e.g. drop:10";
+    }
+    const std::optional<FaultKind> kind = FaultKindFromName(kindText);
+    if (!kind) {
+        return "unknown fault kind \"" + std::string(kindText) +
+               "\" (drop, checksum, garbage, wrong-id, split, delay)";
+    }
+    if (!ParseInt(percentText, rule.percent) || rule.percent < 0 || rule.percent > 100) {
+        return "fault percentage \"" + std::string(percentText) + "\" is not 0..100";
+    }
+    rule.kind = *kind;
+    config.faults.push_back(rule);
+    return {};
+}
+
+} // namespace
+
+std::string_view FaultKindName(FaultKind kind) {
+    for (const auto& [known, name] : kFaultNames) {
+        if (known == kind) {
+            return name;
+        }
+    }
+    return "?";
+}
+
+std::optional<FaultKind> FaultKindFromName(std::string_view name) {
+    for (const auto& [kind, known] : kFaultNames) {
+        if (known == name) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view SimUsage() {
+    return "usage: kestrova-sim [--link PATH] [--controller ID:PID]... [--baud N] [--adapter]\n"
+           "                    [--state FILE] [--firmware-out FILE] [--wire-delay]\n"
+           "                    [--fault KIND:PERCENT]... [--seed N]\n"
+           "Serves virtual ZARVO controllers on a pseudo-terminal until SIGTERM or SIGINT.\n"
+           "  --link PATH            make PATH a symbolic link to the pseudo-terminal\n"
+           "  --controller ID:PID    add a controller (default 1:102); repeat for several\n"
+           "  --baud N               the line speed a client must use (default 115200,\n"
+           "                         921600 with --adapter)\n"
+           "  --adapter              the line is a USB-CAN adapter; controllers are on its bus\n"
+           "  --state FILE           the controllers' flash, kept across restarts\n"
+           "  --firmware-out FILE    where the boot loader stores a received firmware image\n"
+           "  --wire-delay           answer after the time the bytes take on a real wire\n"
+           "  --fault KIND:PERCENT   spoil answers: drop, checksum, garbage, wrong-id, split,\n"
+           "                         delay\n"
+           "  --seed N               repeatable fault pattern\n";
+}
+
+ParsedArguments ParseSimArguments(const std::vector<std::string>& arguments) {
+    ParsedArguments parsed;
+    SimConfig config;
+    bool replacedDefault = false;
+    const auto fail = [&parsed](std::string message) {
+        parsed.error = std::move(message);
+        return parsed;
+    };
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        const auto value = [&](std::string& into) {
+            if (i + 1 >= arguments.size()) {
+                return false;
+            }
+            into = arguments[++i];
+            return true;
+        };
+        std::string text;
+        if (option == "--help" || option == "-h") {
+            parsed.help = true;
+            return parsed;
+        }
+        if (option == "--adapter") {
+            config.adapter = true;
+        } else if (option == "--wire-delay") {
+            config.wireDelay = true;
+        } else if (option == "--link" || option == "--state" || option == "--firmware-out") {
+            if (!value(text) || text.empty()) {
+                return fail(option + " wants a path");
+            }
+            (option == "--link"    ? config.linkPath
+             : option == "--state" ? config.statePath
+                                   : config.firmwareOutPath) = text;
+        } else if (option == "--controller") {
+            if (!value(text)) {
+                return fail("--controller wants ID:PID");
+            }
+            if (std::string error = ParseController(text, config, replacedDefault);
+                !error.empty()) {
+                return fail(error);
+            }
+        } else if (option == "--baud") {
+            int baud = 0;
+            if (!value(text) || !ParseInt(text, baud) ||
+                std::find(kBaudRates.begin(), kBaudRates.end(), baud) == kBaudRates.end()) {
+                return fail("--baud wants one of 9600 19200 38400 57600 115200 230400 460800 "
+                            "921600");
+            }
+            config.baud = baud;
+        } else if (option == "--fault") {
+            if (!value(text)) {
+                return fail("--fault wants KIND:PERCENT");
+            }
+            if (std::string error = ParseFault(text, config); !error.empty()) {
+                return fail(error);
+            }
+        } else if (option == "--seed") {
+            int seed = 0;
+            if (!value(text) || !ParseInt(text, seed) || seed < 0) {
+                return fail("--seed wants a non-negative number");
+            }
+            config.faultSeed = static_cast<uint32_t>(seed);
+        } else {
+            return fail("unknown option \"" + option + "\"");
+        }
+    }
+    parsed.config = std::move(config);
+    return parsed;
+}
+
+} // namespace kestrova::sim

@@ -1,0 +1,75 @@
+#include "KOVA/KOVA_CAN.h"
+
+#include "comm/can_adapter/Can2Usb.h"
+
+namespace kestrova {
+namespace {
+
+constexpr uint8_t kReadRequestLength = 4;
+constexpr uint8_t kWriteRequestLength = 8;
+constexpr uint8_t kShortestWriteAnswer = 2;
+
+// What the checks make of an answer: accepted, or why not and whether the link is purged.
+struct AnswerCheck {
+    ExchangeFailure failure = ExchangeFailure::None;
+    bool purge = false;
+};
+
+AnswerCheck CheckAnswer(const CanMessage& answer, uint32_t deviceId, const ObjectMessage& request,
+                        bool isWrite) {
+    if (answer.identifier != deviceId) {
+        return {ExchangeFailure::OtherDevice, true};
+    }
+    if (isWrite && answer.length < kShortestWriteAnswer) {
+        return {ExchangeFailure::BadFrame, true};
+    }
+    const ObjectMessage content = DecodeCanPayload(answer.data);
+    const uint8_t commandClass = CommandClassOf(content.command);
+    // The controller refused the request; the line itself is in order.
+    if (commandClass == kClassError) {
+        return {ExchangeFailure::ErrorAnswer, false};
+    }
+    if (commandClass != (isWrite ? kClassAck : kClassReadAnswer)) {
+        return {ExchangeFailure::BadFrame, true};
+    }
+    if (content.index != request.index || content.subIndex != request.subIndex) {
+        return {ExchangeFailure::WrongObject, true};
+    }
+    return {};
+}
+
+} // namespace
+
+CKOVA_CAN::CKOVA_CAN(CCan2Usb& adapter, std::string_view portName, int32_t deviceId,
+                     int32_t responseTimeoutMs)
+    : CKOVA_Interface(portName, deviceId, responseTimeoutMs), m_adapter(adapter) {}
+
+bool CKOVA_CAN::Transact(const ObjectMessage& request, bool isWrite, WireValue& answer) {
+    CanMessage message;
+    message.identifier = static_cast<uint32_t>(DeviceId());
+    message.length = isWrite ? kWriteRequestLength : kReadRequestLength;
+    message.data = EncodeCanPayload(request);
+    if (!m_adapter.SendCanMessage(message)) {
+        SetLastFailure(ExchangeFailure::NotSent);
+        return false;
+    }
+    // The answer lands in the request's record: bytes it does not carry keep the request's.
+    if (!m_adapter.ReceiveCanMessage(message)) {
+        SetLastFailure(ExchangeFailure::NoAnswer);
+        return false;
+    }
+    const AnswerCheck check =
+        CheckAnswer(message, static_cast<uint32_t>(DeviceId()), request, isWrite);
+    if (check.failure != ExchangeFailure::None) {
+        if (check.purge) {
+            m_adapter.PurgeLink();
+        }
+        SetLastFailure(check.failure);
+        return false;
+    }
+    const ObjectMessage content = DecodeCanPayload(message.data);
+    answer = DecodeValue(TypeCodeOf(content.command), content.value);
+    return true;
+}
+
+} // namespace kestrova

@@ -1,0 +1,54 @@
+// Owns every transport, adapter and controller connection from one scan to the next.
+#pragma once
+
+#include "KOVA/CommInterface.h"
+#include "KOVA/KOVA_Interface.h"
+#include "comm/can_adapter/Can2Usb.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+struct ControllerEntry {
+    std::string displayName; // "<link> #<id> - <model>"
+    std::unique_ptr<CKOVA_Interface> connection;
+};
+
+class CConnectionRegistry {
+public:
+    CConnectionRegistry() = default;
+    CConnectionRegistry(const CConnectionRegistry&) = delete;
+    CConnectionRegistry& operator=(const CConnectionRegistry&) = delete;
+    ~CConnectionRegistry();
+
+    // Connections first, then the adapters with their links, then the serial transports: a
+    // connection never outlives the link it refers to. The current controller becomes none.
+    void CloseAllConnections();
+
+    // The controllers found, in the order the scan found them.
+    const std::vector<ControllerEntry>& Controllers() const { return m_controllers; }
+    bool IsEmpty() const;
+
+    // The controller the pages work on; none until set, and none again once emptied.
+    CKOVA_Interface* CurrentController() const { return m_current; }
+    void SetCurrentController(CKOVA_Interface* controller) { m_current = controller; }
+
+    // For the scan. A transport or adapter is added once a controller was found on it.
+    void AddSerialTransport(std::unique_ptr<CCommInterface> transport);
+    void AddAdapter(std::unique_ptr<CCan2Usb> adapter);
+    void AddController(std::string displayName, std::unique_ptr<CKOVA_Interface> connection);
+
+    size_t SerialTransportCount() const { return m_serialTransports.size(); }
+    size_t AdapterCount() const { return m_adapters.size(); }
+
+private:
+    std::vector<std::unique_ptr<CCommInterface>> m_serialTransports;
+    std::vector<std::unique_ptr<CCan2Usb>> m_adapters;
+    std::vector<ControllerEntry> m_controllers;
+    CKOVA_Interface* m_current = nullptr;
+};
+
+} // namespace kestrova

@@ -1,0 +1,184 @@
+#include "comm/scan/ScanDevices.h"
+
+#include "KOVA/KOVA_CAN.h"
+#include "KOVA/KOVA_Serial.h"
+#include "comm/WakeUpLine.h"
+#include "comm/scan/CanSetUp.h"
+#include "comm/scan/ModelName.h"
+#include "comm/scan/SerialPortList.h"
+#include "comm/transport/SerialCOM.h"
+#include "comm/transport/UsbFtdi.h"
+
+#include <functional>
+#include <set>
+
+namespace kestrova {
+namespace {
+
+constexpr int kProbeReadTimeoutMs = 100;
+constexpr int kProbeWriteTimeoutMs = 100;
+// Any rate the port takes: this open only asks whether the port is free.
+constexpr uint32_t kAvailabilityCheckBaud = 115200;
+
+using ConnectionFactory = std::function<std::unique_ptr<CKOVA_Interface>(int32_t deviceId)>;
+
+class Scanner {
+public:
+    Scanner(CConnectionRegistry& registry, const ScanSettings& settings,
+            const ScanProgress& progress)
+        : m_registry(registry), m_settings(settings), m_progress(progress) {}
+
+    void FtdiAdapters(const std::shared_ptr<FtdiAccess>& ftdi);
+    void SerialAdapters(const std::vector<std::string>& ports);
+    void SerialControllers(const std::vector<std::string>& ports);
+
+private:
+    void Report(ScanStep::Stage stage, const std::string& linkName, int32_t baud, int64_t id);
+    void KeepAdapterIfUsed(std::unique_ptr<CCan2Usb> adapter, ScanStep::Stage stage,
+                           const std::string& linkName);
+    int ProbeIds(ScanStep::Stage stage, const std::string& linkName, int32_t baud,
+                 const ConnectionFactory& connect, CCommInterface* purgeFirst);
+
+    CConnectionRegistry& m_registry;
+    const ScanSettings& m_settings;
+    const ScanProgress& m_progress;
+    std::set<std::string> m_portsKeptByAdapters;
+};
+
+// Another program (or a kept adapter) holding the port makes the exclusive open fail.
+bool PortIsFree(const std::string& path) {
+    CSerialCOM check(path, kAvailabilityCheckBaud);
+    const bool opened = check.Open();
+    check.Close();
+    return opened;
+}
+
+void Scanner::Report(ScanStep::Stage stage, const std::string& linkName, int32_t baud, int64_t id) {
+    if (m_progress) {
+        m_progress(ScanStep{stage, linkName, baud, id});
+    }
+}
+
+int Scanner::ProbeIds(ScanStep::Stage stage, const std::string& linkName, int32_t baud,
+                      const ConnectionFactory& connect, CCommInterface* purgeFirst) {
+    int found = 0;
+    // 64-bit so that a range ending at the largest id still ends.
+    for (int64_t id = m_settings.scanBegin; id <= m_settings.scanEnd; ++id) {
+        Report(stage, linkName, baud, id);
+        std::unique_ptr<CKOVA_Interface> connection = connect(static_cast<int32_t>(id));
+        if (purgeFirst != nullptr) {
+            purgeFirst->Purge();
+        }
+        if (!connection->Identify()) {
+            continue;
+        }
+        const std::string_view model = ModelName(connection->Identity().productId);
+        if (model == kUnknownModel) {
+            continue;
+        }
+        m_registry.AddController(ControllerDisplayName(linkName, id, model), std::move(connection));
+        ++found;
+    }
+    return found;
+}
+
+void Scanner::KeepAdapterIfUsed(std::unique_ptr<CCan2Usb> adapter, ScanStep::Stage stage,
+                                const std::string& linkName) {
+    ConfigureCanSide(*adapter, CanBitrateForIndex(m_settings.canBitrate));
+    CCan2Usb& behind = *adapter;
+    const int found = ProbeIds(
+        stage, linkName, 0,
+        [&](int32_t id) {
+            return std::make_unique<CKOVA_CAN>(behind, linkName, id, m_settings.trTimeout);
+        },
+        nullptr);
+    if (found > 0) {
+        m_registry.AddAdapter(std::move(adapter));
+    }
+}
+
+void Scanner::FtdiAdapters(const std::shared_ptr<FtdiAccess>& ftdi) {
+    if (!ftdi) {
+        return;
+    }
+    CUsbFtdi lister(ftdi);
+    lister.Enumerate();
+    for (const FtdiDeviceRecord& record : lister.Devices()) {
+        const std::string linkName = record.description + " [" + record.serialNumber + "]";
+        Report(ScanStep::Stage::FtdiAdapter, linkName, 0, 0);
+        KeepAdapterIfUsed(std::make_unique<CCan2Usb>(ftdi, record.serialNumber),
+                          ScanStep::Stage::FtdiAdapter, linkName);
+    }
+}
+
+void Scanner::SerialAdapters(const std::vector<std::string>& ports) {
+    for (const std::string& path : ports) {
+        if (!PortIsFree(path)) {
+            continue;
+        }
+        const std::string linkName = LinkNameOf(path);
+        Report(ScanStep::Stage::SerialAdapter, linkName, kAdapterSerialBaud, 0);
+        const size_t adaptersBefore = m_registry.AdapterCount();
+        KeepAdapterIfUsed(std::make_unique<CCan2Usb>(path), ScanStep::Stage::SerialAdapter,
+                          linkName);
+        if (m_registry.AdapterCount() > adaptersBefore) {
+            m_portsKeptByAdapters.insert(path);
+        }
+    }
+}
+
+void Scanner::SerialControllers(const std::vector<std::string>& ports) {
+    for (const std::string& path : ports) {
+        // The exclusive lock already keeps such a port from opening; this says so plainly.
+        if (m_portsKeptByAdapters.contains(path) || !PortIsFree(path)) {
+            continue;
+        }
+        const std::string linkName = LinkNameOf(path);
+        for (int32_t baud : BaudRatesToTry(m_settings.comBaudrate)) {
+            auto transport = std::make_unique<CSerialCOM>(path, static_cast<uint32_t>(baud));
+            // A port that will not open fails every step below on its own.
+            transport->Open();
+            transport->SetTimeouts(kProbeReadTimeoutMs, kProbeWriteTimeoutMs, 0);
+            transport->Write(kWakeUpLine);
+            CCommInterface& line = *transport;
+            const int found = ProbeIds(
+                ScanStep::Stage::SerialPort, linkName, baud,
+                [&](int32_t id) {
+                    return std::make_unique<CKOVA_Serial>(line, linkName, id, m_settings.trTimeout);
+                },
+                &line);
+            if (found > 0) {
+                m_registry.AddSerialTransport(std::move(transport));
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::string ControllerDisplayName(std::string_view linkName, int64_t deviceId,
+                                  std::string_view modelName) {
+    std::string name(linkName);
+    name += " #";
+    name += std::to_string(deviceId);
+    name += " - ";
+    name += modelName;
+    return name;
+}
+
+ScanSources MachineScanSources(const std::vector<std::string>& extraPorts) {
+    return {MakeSystemFtdiAccess(), SerialPortPaths(ListSerialPorts(extraPorts))};
+}
+
+int ScanDevices(CConnectionRegistry& registry, const ScanSettings& settings,
+                const ScanSources& sources, const ScanProgress& progress) {
+    registry.CloseAllConnections();
+    Scanner scanner(registry, settings, progress);
+    scanner.FtdiAdapters(sources.ftdi);
+    scanner.SerialAdapters(sources.serialPorts);
+    scanner.SerialControllers(sources.serialPorts);
+    return static_cast<int>(registry.Controllers().size());
+}
+
+} // namespace kestrova

@@ -1,0 +1,45 @@
+// Finds every controller the machine can reach: USB-CAN adapters on FTDI devices, adapters on
+// serial ports, then controllers directly on serial ports at each candidate baud rate.
+#pragma once
+
+#include "comm/scan/ConnectionRegistry.h"
+#include "comm/scan/ScanSettings.h"
+#include "platform/FtdiAccess.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+// Where the scan looks. Tests and `kestrova-cli scan --port` name their own ports and leave the
+// machine's FTDI devices out.
+struct ScanSources {
+    std::shared_ptr<FtdiAccess> ftdi; // none: no FTDI adapters are looked for
+    std::vector<std::string> serialPorts;
+};
+
+// The machine's own: its FTDI devices and serial ports, then the extra paths of `scanPorts`.
+ScanSources MachineScanSources(const std::vector<std::string>& extraPorts);
+
+// What the scan is about to try, so a window can show progress while it runs.
+struct ScanStep {
+    enum class Stage { FtdiAdapter, SerialAdapter, SerialPort };
+    Stage stage;
+    std::string linkName;
+    int32_t baudRate = 0; // serial ports only
+    int64_t deviceId = 0; // 0 while an adapter is being brought up
+};
+using ScanProgress = std::function<void(const ScanStep& step)>;
+
+// Empties the registry, then fills it with what answers. Returns the number of controllers.
+int ScanDevices(CConnectionRegistry& registry, const ScanSettings& settings,
+                const ScanSources& sources, const ScanProgress& progress = {});
+
+// The display name of a controller entry: "<link> #<id> - <model>".
+std::string ControllerDisplayName(std::string_view linkName, int64_t deviceId,
+                                  std::string_view modelName);
+
+} // namespace kestrova

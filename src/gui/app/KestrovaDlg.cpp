@@ -1,0 +1,258 @@
+#include "app/KestrovaDlg.h"
+
+#include "app/Artwork.h"
+#include "app/TabDialog.h"
+#include "app/WindowPlacement.h"
+#include "config/ConfigurationTab.h"
+#include "monitor/RealTimePlotDlg.h"
+#include "ui/pages/IoMonitoringTab.h"
+#include "ui/pages/MotorControlTab.h"
+#include "ui/pages/MotorControllerListTab.h"
+#include "ui/pages/ScriptEditorTab.h"
+
+#include "KOVA/KOVA_Interface.h"
+#include "objects/ObjectDictionary.h"
+#include "settings/AppIni.h"
+#include "settings/SettingsLocation.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kestrova::gui {
+namespace {
+
+QPushButton* CommandButton(const char* text, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromUtf8(kMainWindowTitle));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(Artwork::WindowIcon());
+
+    m_settings = std::make_unique<CAppIni>(SettingsFilePath(CurrentSettingsEnvironment()));
+    m_settings->Load();
+    m_currentController = nullptr;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* top = new QHBoxLayout;
+    auto* headerAndButtons = new QVBoxLayout;
+    headerAndButtons->addWidget(BuildHeader());
+    headerAndButtons->addWidget(BuildButtonRow());
+    top->addLayout(headerAndButtons, 1);
+    m_emergencyStop = new QToolButton(this);
+    m_emergencyStop->setIcon(QIcon(Artwork::StopSign(64, devicePixelRatioF())));
+    m_emergencyStop->setIconSize(QSize(64, 64));
+    m_emergencyStop->setAutoRaise(true);
+    m_emergencyStop->setToolTip(
+        tr("Emergency stop: stop the script, quick stop and power off both motors"));
+    m_emergencyStop->setAccessibleName(QStringLiteral("Emergency STOP"));
+    connect(m_emergencyStop, &QToolButton::clicked, this, &CKestrovaDlg::EmergencyStop);
+    top->addWidget(m_emergencyStop, 0, Qt::AlignRight | Qt::AlignVCenter);
+    layout->addLayout(top);
+
+    m_plot = std::make_unique<CRealTimePlotDlg>(*this);
+    m_plot->setVisible(m_settings->showPlot != 0);
+
+    m_tabs = new CTabDialog(this);
+    layout->addWidget(m_tabs);
+    BuildPages();
+
+    const int saved = m_settings->tabSel;
+    const int tab = saved < 0 ? 0 : (saved > m_tabs->count() - 1 ? m_tabs->count() - 1 : saved);
+    m_tabs->SelectTab(tab);
+
+    PlaceWindow();
+}
+
+CKestrovaDlg::~CKestrovaDlg() {
+    m_plot.reset();
+    m_settings->winSx = frameGeometry().left();
+    m_settings->winSy = frameGeometry().top();
+    m_settings->tabSel = m_tabs->ShownIndex();
+    delete m_tabs;
+    m_tabs = nullptr;
+    m_currentController = nullptr;
+    // The settings object writes the file as it goes.
+    m_settings.reset();
+}
+
+QWidget* CKestrovaDlg::BuildHeader() {
+    auto* header = new QWidget(this);
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(QStringLiteral("Kestrova"), header);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(24);
+    title->setFont(titleFont);
+    auto* version = new QLabel(QString::fromUtf8(kVersionText), header);
+    QFont versionFont = version->font();
+    versionFont.setPixelSize(12);
+    version->setFont(versionFont);
+    layout->addWidget(title, 0, Qt::AlignBottom);
+    layout->addWidget(version, 0, Qt::AlignBottom);
+    layout->addStretch(1);
+    return header;
+}
+
+QWidget* CKestrovaDlg::BuildButtonRow() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* portConfig = CommandButton("Comm. Ports Cfg.", row);
+    auto* scan = CommandButton("Scan Devices", row);
+    m_controllerCombo = new QComboBox(row);
+    m_controllerCombo->setMinimumContentsLength(28);
+    m_controllerCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* plot = CommandButton("Real-time Plot", row);
+    auto* firmware = CommandButton("Firmware Update", row);
+    auto* help = CommandButton("?", row);
+    help->setFixedWidth(help->sizeHint().height() * 3 / 2);
+    for (QWidget* widget : std::initializer_list<QWidget*>{portConfig, scan, m_controllerCombo,
+                                                           plot, firmware, help}) {
+        layout->addWidget(widget);
+    }
+    connect(portConfig, &QPushButton::clicked, this, &CKestrovaDlg::OpenPortConfiguration);
+    connect(scan, &QPushButton::clicked, this, &CKestrovaDlg::ScanDevices);
+    connect(m_controllerCombo, &QComboBox::activated, this, &CKestrovaDlg::SelectController);
+    connect(plot, &QPushButton::clicked, this, &CKestrovaDlg::ToggleRealTimePlot);
+    connect(firmware, &QPushButton::clicked, this, &CKestrovaDlg::OpenFirmwareUpdate);
+    connect(help, &QPushButton::clicked, this, &CKestrovaDlg::ShowHelp);
+    return row;
+}
+
+void CKestrovaDlg::BuildPages() {
+    m_controllerListPage = new CMotorControllerListTab(*this);
+    m_motorControlPage = new CMotorControlTab(*this);
+    m_ioMonitoringPage = new CIoMonitoringTab(*this);
+    m_configurationPage = new CConfigurationTab(*this);
+    m_scriptPage = new CScriptEditorTab(*this);
+    m_tabs->AddTab(m_controllerListPage, Artwork::TabIconImage(TabIcon::Controller),
+                   QStringLiteral("Controller List"));
+    m_tabs->AddTab(m_motorControlPage, Artwork::TabIconImage(TabIcon::Motor),
+                   QStringLiteral("Motor Control"));
+    m_tabs->AddTab(m_ioMonitoringPage, Artwork::TabIconImage(TabIcon::Monitor),
+                   QStringLiteral("IO Monitoring"));
+    m_tabs->AddTab(m_configurationPage, Artwork::TabIconImage(TabIcon::Settings),
+                   QStringLiteral("Configuration"));
+    m_tabs->AddTab(m_scriptPage, Artwork::TabIconImage(TabIcon::Script), QStringLiteral("Script"));
+}
+
+void CKestrovaDlg::PlaceWindow() {
+    adjustSize();
+    const QScreen* display = screen();
+    if (display == nullptr) {
+        return;
+    }
+    const QRect area = display->geometry();
+    const QSize frame = frameGeometry().size();
+    const WindowPosition placed =
+        ClampWindowPosition({m_settings->winSx, m_settings->winSy}, frame.width(), frame.height(),
+                            area.width(), area.height());
+    m_settings->winSx = placed.x;
+    m_settings->winSy = placed.y;
+    move(placed.x, placed.y);
+}
+
+void CKestrovaDlg::SelectController(int index) {
+    if (m_controllerCombo->count() == 0) {
+        return;
+    }
+    if (index >= 0 && index != m_controllerCombo->currentIndex()) {
+        m_controllerCombo->setCurrentIndex(index);
+    }
+    m_currentController =
+        reinterpret_cast<CKOVA_Interface*>(m_controllerCombo->currentData().value<quintptr>());
+    if (m_currentController != nullptr) {
+        NotifyControllerChanged();
+    }
+}
+
+void CKestrovaDlg::NotifyControllerChanged() {
+    m_controllerListPage->UpdateButtons();
+    m_motorControlPage->ReloadFromController();
+    m_motorControlPage->UpdateControlStates();
+    m_ioMonitoringPage->LoadChannelCounts();
+    m_ioMonitoringPage->LoadChannelFunctions();
+    m_configurationPage->OnControllerChanged();
+    m_scriptPage->EnableControllerButtons();
+}
+
+void CKestrovaDlg::EmergencyStop() {
+    CKOVA_Interface* controller = m_currentController;
+    if (controller == nullptr) {
+        return;
+    }
+    // Each write goes out even when the one before failed.
+    struct Write {
+        int index;
+        int subIndex;
+        int32_t value;
+    };
+    const Write sequence[] = {
+        {obj::kSystemCommand, 0, syscmd::kStopScript}, {obj::kCommand, 1, motorcmd::kQuickStop},
+        {obj::kCommand, 2, motorcmd::kQuickStop},      {obj::kCommand, 1, motorcmd::kPowerOff},
+        {obj::kCommand, 2, motorcmd::kPowerOff},
+    };
+    for (const Write& write : sequence) {
+        int32_t value = write.value;
+        controller->SetVal(value, write.index, write.subIndex);
+    }
+}
+
+void CKestrovaDlg::ToggleRealTimePlot() {
+    m_plot->setVisible(!m_plot->isVisible());
+    StorePlotVisibility();
+}
+
+void CKestrovaDlg::StorePlotVisibility() {
+    m_settings->showPlot = m_plot->isVisible() ? 1 : 0;
+}
+
+void CKestrovaDlg::accept() {
+    StorePlotVisibility();
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        m_tabs->Page(i)->OnAccept();
+    }
+}
+
+void CKestrovaDlg::reject() {
+    StorePlotVisibility();
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        m_tabs->Page(i)->OnCancel();
+    }
+    QDialog::reject();
+}
+
+void CKestrovaDlg::ScanDevices() {
+    m_currentController = nullptr;
+    m_controllerCombo->clear();
+    m_controllerListPage->ClearRows();
+}
+
+void CKestrovaDlg::ShowHelp() {
+    const QString page = QDir(QCoreApplication::applicationDirPath()).filePath("help.html");
+    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+void CKestrovaDlg::OpenPortConfiguration() {}
+
+void CKestrovaDlg::OpenFirmwareUpdate() {}
+
+} // namespace kestrova::gui

@@ -1,0 +1,90 @@
+// The main window: command buttons, controller selector, emergency stop and the five pages.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace kestrova {
+class CAppIni;
+class CKOVA_Interface;
+} // namespace kestrova
+
+namespace kestrova::gui {
+
+class CTabDialog;
+class CRealTimePlotDlg;
+class CMotorControllerListTab;
+class CMotorControlTab;
+class CIoMonitoringTab;
+class CConfigurationTab;
+class CScriptEditorTab;
+
+inline constexpr const char* kMainWindowTitle = "ZARVO - Kestrova";
+inline constexpr const char* kVersionText = "Version 1.10 (2014/01/29)";
+
+class CKestrovaDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Loads the settings from the settings file location of this process.
+    explicit CKestrovaDlg(QWidget* parent = nullptr);
+    ~CKestrovaDlg() override;
+
+    CAppIni& Settings() { return *m_settings; }
+    // The controller every page except the Controller List works on; none until a scan finds one.
+    CKOVA_Interface* CurrentController() const { return m_currentController; }
+    void SetCurrentController(CKOVA_Interface* controller) { m_currentController = controller; }
+
+    // Makes the combo box entry at index current and tells the pages, in their fixed order.
+    void SelectController(int index);
+    // Tells the pages that the current controller changed: list, motor, IO, configuration, script.
+    void NotifyControllerChanged();
+
+    void EmergencyStop();
+    void ToggleRealTimePlot();
+    void ScanDevices();
+    void ShowHelp();
+
+    CTabDialog& Tabs() { return *m_tabs; }
+    QComboBox& ControllerCombo() { return *m_controllerCombo; }
+    CRealTimePlotDlg& RealTimePlot() { return *m_plot; }
+    CMotorControllerListTab& ControllerListPage() { return *m_controllerListPage; }
+    CMotorControlTab& MotorControlPage() { return *m_motorControlPage; }
+    CIoMonitoringTab& IoMonitoringPage() { return *m_ioMonitoringPage; }
+    CConfigurationTab& ConfigurationPage() { return *m_configurationPage; }
+    CScriptEditorTab& ScriptPage() { return *m_scriptPage; }
+
+public slots:
+    // Enter: the pages' accept operations run, the window stays open.
+    void accept() override;
+    // Escape and the close box: the pages' cancel operations run, then the window closes.
+    void reject() override;
+
+private:
+    QWidget* BuildHeader();
+    QWidget* BuildButtonRow();
+    void BuildPages();
+    void PlaceWindow();
+    void StorePlotVisibility();
+    void OpenPortConfiguration();
+    void OpenFirmwareUpdate();
+
+    std::unique_ptr<CAppIni> m_settings;
+    CKOVA_Interface* m_currentController = nullptr;
+    std::unique_ptr<CRealTimePlotDlg> m_plot;
+    CTabDialog* m_tabs = nullptr;
+    QComboBox* m_controllerCombo = nullptr;
+    QToolButton* m_emergencyStop = nullptr;
+    CMotorControllerListTab* m_controllerListPage = nullptr;
+    CMotorControlTab* m_motorControlPage = nullptr;
+    CIoMonitoringTab* m_ioMonitoringPage = nullptr;
+    CConfigurationTab* m_configurationPage = nullptr;
+    CScriptEditorTab* m_scriptPage = nullptr;
+};
+
+} // namespace kestrova::gui

@@ -1,0 +1,154 @@
+#include "GuiTestMain.h"
+#include "support/RecordingController.h"
+
+#include "app/KestrovaDlg.h"
+#include "app/TabDialog.h"
+#include "app/WindowPlacement.h"
+#include "monitor/RealTimePlotDlg.h"
+#include "settings/AppIni.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using kestrova::CAppIni;
+using kestrova::gui::CKestrovaDlg;
+using kestrova::test::IsolatedSettings;
+using kestrova::test::RecordingController;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    static void WriteSettings(const IsolatedSettings& home, int tabSel) {
+        CAppIni settings(home.Dir() / "Kestrova.ini", false);
+        settings.tabSel = tabSel;
+        QVERIFY(settings.Save());
+    }
+
+private slots:
+    void savedTabIndexIsClamped_data() {
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("beyond the last") << 7 << 4;
+        QTest::newRow("negative") << -3 << 0;
+        QTest::newRow("in range") << 2 << 2;
+    }
+    void savedTabIndexIsClamped() {
+        QFETCH(int, saved);
+        QFETCH(int, shown);
+        IsolatedSettings home;
+        WriteSettings(home, saved);
+        CKestrovaDlg window;
+        QCOMPARE(window.Tabs().ShownIndex(), shown);
+        QCOMPARE(window.Tabs().currentIndex(), shown);
+    }
+
+    void windowPositionIsClampedToTheScreen_data() {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("expectedX");
+        QTest::addColumn<int>("expectedY");
+        QTest::newRow("inside") << 100 << 50 << 100 << 50;
+        QTest::newRow("negative") << -20 << -1 << 0 << 0;
+        QTest::newRow("beyond right and bottom") << 5000 << 3000 << 1024 - 300 - 1 << 768 - 200 - 1;
+    }
+    void windowPositionIsClampedToTheScreen() {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, expectedX);
+        QFETCH(int, expectedY);
+        const auto placed = kestrova::gui::ClampWindowPosition({x, y}, 300, 200, 1024, 768);
+        QCOMPARE(placed.x, expectedX);
+        QCOMPARE(placed.y, expectedY);
+    }
+
+    void tabTitlesInOrder() {
+        IsolatedSettings home;
+        CKestrovaDlg window;
+        const QStringList titles = {"Controller List", "Motor Control", "IO Monitoring",
+                                    "Configuration", "Script"};
+        QCOMPARE(window.Tabs().count(), titles.size());
+        for (int i = 0; i < titles.size(); ++i) {
+            QCOMPARE(window.Tabs().tabText(i), titles[i]);
+        }
+        QCOMPARE(window.windowTitle(), QStringLiteral("ZARVO - Kestrova"));
+    }
+
+    void enterKeepsTheWindowOpenEscapeClosesIt() {
+        IsolatedSettings home;
+        CKestrovaDlg window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(window.isVisible());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+    }
+
+    void realTimePlotTwiceRestoresVisibility() {
+        IsolatedSettings home;
+        CKestrovaDlg window;
+        const bool before = window.RealTimePlot().isVisible();
+        window.ToggleRealTimePlot();
+        QCOMPARE(window.RealTimePlot().isVisible(), !before);
+        QCOMPARE(window.Settings().showPlot, before ? 0 : 1);
+        window.ToggleRealTimePlot();
+        QCOMPARE(window.RealTimePlot().isVisible(), before);
+        QCOMPARE(window.Settings().showPlot, before ? 1 : 0);
+    }
+
+    void plotVisibilityIsRestoredAtTheNextStart() {
+        IsolatedSettings home;
+        {
+            CKestrovaDlg window;
+            window.ToggleRealTimePlot();
+            QVERIFY(window.RealTimePlot().isVisible());
+        }
+        CKestrovaDlg again;
+        QVERIFY(again.RealTimePlot().isVisible());
+        QCOMPARE(again.Settings().showPlot, 1);
+    }
+
+    void emergencyStopSendsFiveWritesInOrder() {
+        IsolatedSettings home;
+        CKestrovaDlg window;
+        RecordingController controller;
+        controller.failing.push_back({101, 1}); // a failed write must not stop the sequence
+        window.SetCurrentController(&controller);
+        window.EmergencyStop();
+        using E = RecordingController::Exchange;
+        const std::vector<E> expected = {{true, 7, 0, 9},
+                                         {true, 101, 1, 7},
+                                         {true, 101, 2, 7},
+                                         {true, 101, 1, 0},
+                                         {true, 101, 2, 0}};
+        QVERIFY(controller.exchanges == expected);
+        window.SetCurrentController(nullptr);
+    }
+
+    void emergencyStopWithoutControllerSendsNothing() {
+        IsolatedSettings home;
+        CKestrovaDlg window;
+        RecordingController controller;
+        window.SetCurrentController(&controller);
+        window.SetCurrentController(nullptr);
+        window.EmergencyStop();
+        QVERIFY(controller.exchanges.empty());
+    }
+
+    void settingsAreWrittenAtExit() {
+        IsolatedSettings home;
+        {
+            CKestrovaDlg window;
+            window.Tabs().SelectTab(3);
+        }
+        CAppIni saved(home.Dir() / "Kestrova.ini", false);
+        QVERIFY(saved.Load());
+        QCOMPARE(saved.tabSel, 3);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
