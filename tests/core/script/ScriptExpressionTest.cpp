@@ -226,7 +226,7 @@ struct PositionCase {
 
 class ExpressionErrorPositionTest : public ::testing::TestWithParam<PositionCase> {};
 
-TEST_P(ExpressionErrorPositionTest, PointsAtTheSpecifiedToken) {
+TEST_P(ExpressionErrorPositionTest, PointsAtTheRightToken) {
     const PositionCase& c = GetParam();
     const test::CompileResult result = test::Compile(c.source);
     ASSERT_EQ(result.delivered.size(), 1u);

@@ -248,7 +248,7 @@ struct StatementPositionCase {
 
 class StatementErrorPositionTest : public ::testing::TestWithParam<StatementPositionCase> {};
 
-TEST_P(StatementErrorPositionTest, PointsAtTheSpecifiedToken) {
+TEST_P(StatementErrorPositionTest, PointsAtTheRightToken) {
     const StatementPositionCase& c = GetParam();
     const test::CompileResult result = test::Compile(c.source);
     ASSERT_EQ(result.delivered.size(), 1u);
