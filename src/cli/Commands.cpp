@@ -1,6 +1,7 @@
 #include "Cli.h"
 #include "ConfigCommands.h"
 #include "MotorCommands.h"
+#include "FirmwareCommands.h"
 #include "ObjectCommands.h"
 #include "ScanCommands.h"
 #include "ScriptCommands.h"
@@ -21,6 +22,10 @@ const std::vector<CommandSpec>& Commands() {
         {"command", "command CH power-on|power-off|clear-fault|quick-stop|slowdown-stop",
          RunMotorCommand},
         {"estop", "estop                                   emergency stop", RunEmergencyStop},
+        {"firmware",
+         "firmware info FILE | firmware update FILE [--boot-port PATH] [--boot-baud N] "
+         "[--boot-timeout MS]",
+         RunFirmware},
         {"script",
          "script build FILE                       compile; write FILE's image and listing",
          RunScript},

@@ -45,6 +45,7 @@ PtyPeer::~PtyPeer() {
 }
 
 void PtyPeer::SetHandler(Handler handler) {
+    std::lock_guard<std::recursive_mutex> call(m_callMutex);
     std::lock_guard<std::mutex> hold(m_mutex);
     m_handler = std::move(handler);
 }
@@ -125,19 +126,22 @@ void PtyPeer::Serve() {
             }
             continue;
         }
-        Handler handler;
-        {
-            std::lock_guard<std::mutex> hold(m_mutex);
-            m_received.insert(m_received.end(), chunk, chunk + count);
-            handler = m_handler;
-        }
-        pending.insert(pending.end(), chunk, chunk + count);
-        // Called without the lock, so a handler may look at Received().
         Answer answer;
-        if (handler) {
-            answer = handler(pending);
-        } else {
-            pending.clear();
+        {
+            std::lock_guard<std::recursive_mutex> call(m_callMutex);
+            Handler handler;
+            {
+                std::lock_guard<std::mutex> hold(m_mutex);
+                m_received.insert(m_received.end(), chunk, chunk + count);
+                handler = m_handler;
+            }
+            pending.insert(pending.end(), chunk, chunk + count);
+            // Called without the data lock, so a handler may look at Received().
+            if (handler) {
+                answer = handler(pending);
+            } else {
+                pending.clear();
+            }
         }
         for (const Piece& piece : answer) {
             if (!Pause(piece.delay) || !WriteAll(piece.bytes)) {

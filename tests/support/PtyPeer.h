@@ -54,7 +54,8 @@ public:
     bool IsReady() const { return m_masterFd >= 0; }
     const std::string& SlavePath() const { return m_slavePath; }
 
-    // Swaps the handler; the next arriving bytes see the new one.
+    // Swaps the handler; the next arriving bytes see the new one. Called from another thread it
+    // waits for a running call of the old handler to end, so that handler's owner may go away.
     void SetHandler(Handler handler);
     // Writes bytes from the test's thread, e.g. garbage already waiting before a request.
     bool Send(std::span<const uint8_t> bytes);
@@ -74,6 +75,8 @@ private:
     int m_stopPipe[2] = {-1, -1};
     std::string m_slavePath;
     mutable std::mutex m_mutex;
+    // Held while the handler runs; recursive so a handler may swap itself.
+    std::recursive_mutex m_callMutex;
     Handler m_handler;
     std::vector<uint8_t> m_received;
     std::thread m_thread;

@@ -4,6 +4,7 @@
 #include "app/TabDialog.h"
 #include "app/WindowPlacement.h"
 #include "config/ConfigurationTab.h"
+#include "firmware/UpdateDlg.h"
 #include "monitor/RealTimePlotDlg.h"
 #include "ui/pages/IoMonitoringTab.h"
 #include "ui/pages/MotorControlTab.h"
@@ -240,6 +241,12 @@ void CKestrovaDlg::reject() {
     QDialog::reject();
 }
 
+void CKestrovaDlg::DropAllControllers() {
+    m_currentController = nullptr;
+    m_controllerCombo->clear();
+    m_controllerListPage->ClearRows();
+}
+
 void CKestrovaDlg::ScanDevices() {
     m_currentController = nullptr;
     m_controllerCombo->clear();
@@ -253,6 +260,9 @@ void CKestrovaDlg::ShowHelp() {
 
 void CKestrovaDlg::OpenPortConfiguration() {}
 
-void CKestrovaDlg::OpenFirmwareUpdate() {}
+void CKestrovaDlg::OpenFirmwareUpdate() {
+    CUpdateDlg wizard(*this);
+    wizard.exec();
+}
 
 } // namespace kestrova::gui

@@ -45,6 +45,10 @@ public:
     // Tells the pages that the current controller changed: list, motor, IO, configuration, script.
     void NotifyControllerChanged();
 
+    // No controller afterwards: none current, the selector and the Controller List emptied and
+    // every connection closed, so a link of its own (the firmware download) can take a port.
+    void DropAllControllers();
+
     void EmergencyStop();
     void ToggleRealTimePlot();
     void ScanDevices();

@@ -1,19 +1,61 @@
-// The real-time plot window: a modeless top-level window owned by the main window.
+// The real-time plot window: samples up to eight objects of the current controller about thirty
+// times a second into a strip chart. A modeless top-level window owned by the main window.
 #pragma once
 
+#include "monitor/PlotSampler.h"
+
 #include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QTimer;
 
 namespace kestrova::gui {
 
 class CKestrovaDlg;
+class COScopeCtrl;
 
 class CRealTimePlotDlg : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kSamplePeriodMs = 33;
+
     explicit CRealTimePlotDlg(CKestrovaDlg& mainWindow, QWidget* parent = nullptr);
+    // Stores the window's place and size.
+    ~CRealTimePlotDlg() override;
+
+    COScopeCtrl& Chart() { return *m_chart; }
+    double HalfRange() const { return m_halfRange; }
+    bool IsPaused() const { return m_paused; }
+
+    // One timer tick: a sample column when the window is shown, not paused and a controller is
+    // current.
+    void SampleTick();
+    // One wheel step on the range ladder.
+    void StepValueRange(bool forward);
+    // Trace names and pens from the graph settings, then the chart redrawn with a clear plot.
+    void ApplyGraphSettings();
+    void SetPaused(bool paused);
+    // The chart's history as CSV; false (and nothing written) when the file cannot be made.
+    bool SaveCsv(const QString& path);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    QWidget* BuildCommandStrip();
+    void PlaceWindow();
+    void SetUpChart();
+    void OpenObjectsSelection();
+    void AskAndSaveCsv();
+    GraphSelections Selections() const;
+
     CKestrovaDlg& m_mainWindow;
+    COScopeCtrl* m_chart = nullptr;
+    QPushButton* m_pause = nullptr;
+    QTimer* m_timer = nullptr;
+    double m_halfRange = 1000.0;
+    bool m_paused = false;
 };
 
 } // namespace kestrova::gui

@@ -1,0 +1,82 @@
+#include "monitor/TraceCsv.h"
+
+#include "platform/AtomicFile.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace kestrova {
+namespace {
+
+// Quoted only when the text would otherwise split or break the row.
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') {
+            quoted += '"';
+        }
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::string CsvValue(double value) {
+    if (!IsDrawable(value)) {
+        return {};
+    }
+    // Fifteen digits read well; seventeen only when fifteen would not read back exactly.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    double back = 0.0;
+    std::from_chars(text, text + std::strlen(text), back);
+    if (back != value) {
+        std::snprintf(text, sizeof text, "%.17g", value);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string FormatTraceCsv(const ScopeHistory& history, const ScopeTraceNames& names) {
+    std::vector<int> traces;
+    for (int k = 0; k < kScopeTraceCount; ++k) {
+        if (!names[k].empty()) {
+            traces.push_back(k);
+        }
+    }
+    std::string text;
+    for (size_t i = 0; i < traces.size(); ++i) {
+        text += (i == 0 ? "" : ",") + CsvField(names[traces[i]]);
+    }
+    text += '\n';
+    bool started = false;
+    for (size_t row = 0; row < history.Size(); ++row) {
+        const ScopeColumn& column = history.Column(row);
+        if (!started) {
+            for (const int k : traces) {
+                started = started || IsDrawable(column[k]);
+            }
+            if (!started) {
+                continue;
+            }
+        }
+        for (size_t i = 0; i < traces.size(); ++i) {
+            text += (i == 0 ? "" : ",") + CsvValue(column[traces[i]]);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+bool WriteTraceCsv(const std::filesystem::path& path, const ScopeHistory& history,
+                   const ScopeTraceNames& names) {
+    return WriteFileAtomically(path, FormatTraceCsv(history, names));
+}
+
+} // namespace kestrova

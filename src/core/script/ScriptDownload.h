@@ -1,0 +1,39 @@
+// Sending a script image to a controller: stop the running script, write the size, then the
+// image's 32-bit words, then confirm. Also the words themselves and the page's result texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+class CKOVA_Interface;
+
+// Word k of the image file: bytes 4k .. 4k + 3, little-endian. Bytes past the end of the file are
+// zero, so an image without names whose size is not a multiple of 4 is never read past its end.
+uint32_t ImageWord(std::span<const uint8_t> fileBytes, size_t k);
+
+// The size a download announces: the code length plus the ten header bytes.
+int32_t DownloadSize(uint16_t codeLength);
+// Words that carry `size` bytes; none for a size below 1.
+size_t DownloadWordCount(int32_t size);
+
+struct DownloadOutcome {
+    bool succeeded = false;
+    int32_t size = 0; // as the controller acknowledged it
+};
+
+// Stop (result not looked at), size, words, accept; the size the controller acknowledged decides
+// how many words go out. Stops at the first failed write of size, words or accept.
+DownloadOutcome DownloadScriptImage(CKOVA_Interface& controller, std::span<const uint8_t> fileBytes,
+                                    uint16_t codeLength);
+
+// ">>> %s - download %d byte(s) successfully"
+std::string FormatDownloadSucceeded(std::string_view imagePath, int32_t size);
+// ">>> %s - download failed"
+std::string FormatDownloadFailed(std::string_view imagePath);
+
+} // namespace kestrova

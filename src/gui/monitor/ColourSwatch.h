@@ -1,0 +1,25 @@
+// A graph's colour in the selection dialog: its frame filled with the colour, no outline.
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+
+namespace kestrova::gui {
+
+class CColourSwatch : public QFrame {
+    Q_OBJECT
+public:
+    explicit CColourSwatch(QWidget* parent = nullptr);
+
+    void SetColour(const QColor& colour);
+    QColor Colour() const { return m_colour; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_colour;
+};
+
+} // namespace kestrova::gui

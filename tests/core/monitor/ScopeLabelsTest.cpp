@@ -1,0 +1,112 @@
+#include "monitor/ScopeLabels.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kestrova {
+namespace {
+
+std::vector<std::string> Texts(const std::vector<ScopeValueLabel>& labels) {
+    std::vector<std::string> texts;
+    for (const ScopeValueLabel& label : labels) {
+        texts.push_back(label.text);
+    }
+    return texts;
+}
+
+TEST(ScopeValueLabels, OneLabelPerGridLineBetweenTopAndBottom) {
+    const ScopeGeometry g = ComputeScopeGeometry(800, 300, 12); // plot 10 .. 266
+    ScopeLabelTexts texts;
+    texts.gridLines = 3;
+    texts.lower = -1000.0;
+    texts.upper = 1000.0;
+    const auto labels = ScopeValueLabels(g, texts, 14);
+    EXPECT_EQ(Texts(labels),
+              (std::vector<std::string>{"1000.0", "500.0", "0.0", "-500.0", "-1000.0"}));
+    EXPECT_EQ(labels[0].y, 10);
+    EXPECT_EQ(labels[1].y, 74);
+    EXPECT_EQ(labels[3].y, 202);
+    EXPECT_EQ(labels[4].y, 266);
+    for (const ScopeValueLabel& label : labels) {
+        EXPECT_EQ(label.x, 56) << label.text;
+    }
+}
+
+TEST(ScopeValueLabels, NarrowBandsLabelOnlyTopMiddleAndBottom) {
+    // 7 lines over 64 pixels: bands of 8 pixels, too low for a label each.
+    const ScopeGeometry g = ComputeScopeGeometry(400, 108, 12);
+    ASSERT_EQ(g.PlotHeight(), 64);
+    ScopeLabelTexts texts;
+    texts.gridLines = 7;
+    texts.lower = -40.0;
+    texts.upper = 40.0;
+    const auto labels = ScopeValueLabels(g, texts, 14);
+    EXPECT_EQ(Texts(labels), (std::vector<std::string>{"40.0", "0.0", "-40.0"}));
+    EXPECT_EQ(labels[1].y, g.plotBottom - 32);
+    EXPECT_EQ(labels[1].x, g.plotLeft - 2);
+}
+
+TEST(ScopeValueLabels, TextsReplaceTheExtremesAndDecimalsFollowTheSetting) {
+    const ScopeGeometry g = ComputeScopeGeometry(800, 300, 12);
+    ScopeLabelTexts texts;
+    texts.gridLines = 1;
+    texts.decimals = 3;
+    texts.lower = 0.0;
+    texts.upper = 1.0;
+    texts.minimumText = "min";
+    texts.maximumText = "max";
+    EXPECT_EQ(Texts(ScopeValueLabels(g, texts, 14)),
+              (std::vector<std::string>{"max", "0.500", "min"}));
+}
+
+// 800-pixel chart: the legend has from x 62 to 790 on its first row.
+class LegendLayout : public testing::Test {
+protected:
+    ScopeGeometry g = ComputeScopeGeometry(800, 300, 12);
+    static constexpr int kNameHeight = 12;
+    static constexpr int kReservedRight = 740;
+};
+
+TEST_F(LegendLayout, NamesFollowEachOtherAndEmptyNamesTakeNoRoom) {
+    const std::vector<int> widths = {100, 0, 50, 0, 0, 0, 0, 30};
+    const auto entries = LayoutLegend(g, widths, kNameHeight, kReservedRight);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].trace, 0);
+    EXPECT_EQ(entries[0].x, 62);
+    EXPECT_EQ(entries[0].y, g.plotBottom + 3);
+    EXPECT_EQ(entries[1].trace, 2);
+    EXPECT_EQ(entries[1].x, 62 + 124);
+    EXPECT_EQ(entries[2].trace, 7);
+    EXPECT_EQ(entries[2].x, 62 + 124 + 74);
+}
+
+TEST_F(LegendLayout, EightWideNamesContinueOnTheSecondRowWithoutOverlap) {
+    const std::vector<int> widths(8, 150); // 174 pixels each: four fit on the first row
+    const auto entries = LayoutLegend(g, widths, kNameHeight, kReservedRight);
+    ASSERT_GE(entries.size(), 6u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(entries[i].y, g.plotBottom + 3) << i;
+        EXPECT_EQ(entries[i].x, 62 + 174 * i) << i;
+    }
+    for (size_t i = 4; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].y, g.plotBottom + kNameHeight + 2) << i;
+        EXPECT_EQ(entries[i].x, 62 + 174 * static_cast<int>(i - 4)) << i;
+        EXPECT_LE(entries[i].x + 12 + entries[i].nameWidth, kReservedRight) << i;
+    }
+    // Row two holds 62, 236, 410, 584; the last one is cut to the room before the title.
+    ASSERT_EQ(entries.size(), 8u);
+    EXPECT_EQ(entries[7].nameWidth, kReservedRight - (584 + 12));
+}
+
+TEST_F(LegendLayout, NamesPastTheRoomOfTheSecondRowAreLeftOut) {
+    const std::vector<int> widths(8, 400);
+    const auto entries = LayoutLegend(g, widths, kNameHeight, kReservedRight);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].x, 62);
+    EXPECT_EQ(entries[2].x, 62 + 424);
+    EXPECT_EQ(entries[2].nameWidth, kReservedRight - (486 + 12));
+}
+
+} // namespace
+} // namespace kestrova

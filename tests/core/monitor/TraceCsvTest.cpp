@@ -1,0 +1,101 @@
+#include "monitor/TraceCsv.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <sstream>
+#include <vector>
+
+namespace kestrova {
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> SplitCells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    for (const char c : line) {
+        if (c == ',') {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+double ReadCell(const std::string& cell) {
+    if (cell.empty()) {
+        return kNoValue;
+    }
+    double value = 0.0;
+    std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    return value;
+}
+
+TEST(TraceCsv, SamplesRoundTripThroughTheFile) {
+    ScopeHistory history;
+    ScopeTraceNames names;
+    names[0] = "Velocity 1 [RPM]";
+    names[3] = "Battery Voltage [V] (x10)";
+    const std::vector<std::pair<double, double>> samples = {
+        {1500.5, 241.9999885559082}, {-0.1, kNoValue}, {1e-7, 0.0}, {kNoValue, -3.0 / 7.0}};
+    for (const auto& [velocity, battery] : samples) {
+        ScopeColumn column;
+        column.fill(123.0); // unnamed traces are not exported
+        column[0] = velocity;
+        column[3] = battery;
+        history.Append(column);
+    }
+    test::TempDir dir;
+    const auto path = dir.Path() / "plot.csv";
+    ASSERT_TRUE(WriteTraceCsv(path, history, names));
+
+    const auto lines = SplitLines(test::TempDir::ReadFile(path));
+    ASSERT_EQ(lines.size(), samples.size() + 1) << "the initial empty entry is left out";
+    EXPECT_EQ(lines[0], "Velocity 1 [RPM],Battery Voltage [V] (x10)");
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const auto cells = SplitCells(lines[i + 1]);
+        ASSERT_EQ(cells.size(), 2u) << lines[i + 1];
+        EXPECT_EQ(ReadCell(cells[0]), samples[i].first) << lines[i + 1];
+        EXPECT_EQ(ReadCell(cells[1]), samples[i].second) << lines[i + 1];
+    }
+}
+
+TEST(TraceCsv, NamesWithSeparatorsAreQuoted) {
+    ScopeHistory history;
+    ScopeColumn column;
+    column.fill(kNoValue);
+    column[1] = 2.5;
+    history.Append(column);
+    ScopeTraceNames names;
+    names[0] = "a,b";
+    names[1] = "say \"hi\"";
+    EXPECT_EQ(FormatTraceCsv(history, names), "\"a,b\",\"say \"\"hi\"\"\"\n,2.5\n");
+}
+
+TEST(TraceCsv, NoNamedTraceGivesAnEmptyHeaderOnly) {
+    ScopeHistory history;
+    ScopeColumn column;
+    column.fill(1.0);
+    history.Append(column);
+    EXPECT_EQ(FormatTraceCsv(history, ScopeTraceNames{}), "\n");
+}
+
+TEST(TraceCsv, AnUnwritablePathFails) {
+    test::TempDir dir;
+    ScopeTraceNames names;
+    names[0] = "x";
+    EXPECT_FALSE(WriteTraceCsv(dir.Path() / "missing" / "plot.csv", ScopeHistory(), names));
+}
+
+} // namespace
+} // namespace kestrova

@@ -1,0 +1,177 @@
+#include "GuiTestMain.h"
+#include "support/RecordingController.h"
+
+#include "app/KestrovaDlg.h"
+#include "monitor/RealTimePlotDlg.h"
+#include "settings/AppIni.h"
+#include "widgets/strip_chart/OScopeCtrl.h"
+
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using kestrova::CAppIni;
+using kestrova::kNoValue;
+using kestrova::gui::CKestrovaDlg;
+using kestrova::gui::CRealTimePlotDlg;
+using kestrova::test::IsolatedSettings;
+using kestrova::test::RecordingController;
+
+namespace {
+
+// Settings written before the main window (and so the plot window) starts.
+void WriteSettings(const IsolatedSettings& home, const std::function<void(CAppIni&)>& change) {
+    CAppIni settings(home.Dir() / "Kestrova.ini", false);
+    change(settings);
+    QVERIFY(settings.Save());
+}
+
+void Wheel(QWidget& target, int delta) {
+    const QPointF at(target.width() / 2.0, target.height() / 2.0);
+    QWheelEvent event(at, target.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&target, &event);
+}
+
+} // namespace
+
+class RealTimePlotDlgTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wheelStepsTheRangeLadder_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("400 forward") << 400 << 120 << 1000;
+        QTest::newRow("1000 backward") << 1000 << -120 << 400;
+        QTest::newRow("1 backward") << 1 << -120 << 1;
+        QTest::newRow("400000 forward") << 400000 << 120 << 400000;
+        QTest::newRow("0 stored, forward") << 0 << 120 << 1;
+    }
+    void wheelStepsTheRangeLadder() {
+        QFETCH(int, start);
+        QFETCH(int, delta);
+        QFETCH(int, expected);
+        IsolatedSettings home;
+        WriteSettings(home, [&](CAppIni& s) { s.valueRange = start; });
+        CKestrovaDlg window;
+        CRealTimePlotDlg& plot = window.RealTimePlot();
+        Wheel(plot, delta);
+        QCOMPARE(plot.HalfRange(), double(expected));
+        QCOMPARE(window.Settings().valueRange, expected);
+        QCOMPARE(plot.Chart().Trace(0).upper, double(expected));
+        QCOMPARE(plot.Chart().Trace(7).lower, -double(expected));
+    }
+
+    void traceNamesFollowTheGraphSettings() {
+        IsolatedSettings home;
+        WriteSettings(home, [](CAppIni& s) {
+            s.graphVariable[0] = 1; // Battery Voltage
+            s.graphChannel[0] = 0;
+            s.graphVariable[1] = 12; // Velocity
+            s.graphChannel[1] = 2;
+            s.graphScale[1] = 12;
+            s.graphColor[1] = 0x00FF00;
+        });
+        CKestrovaDlg window;
+        const auto& chart = window.RealTimePlot().Chart();
+        QCOMPARE(chart.TraceName(0), QStringLiteral("Battery Voltage [V]"));
+        QCOMPARE(chart.TraceName(1), QStringLiteral("Velocity 2 [RPM] (x10)"));
+        QCOMPARE(chart.TraceName(2), QString());
+        QCOMPARE(chart.Trace(1).colour, QColor(0, 255, 0));
+    }
+
+    void aTickReadsEveryGraphOnlyWhenShownRunningAndConnected() {
+        IsolatedSettings home;
+        WriteSettings(home, [](CAppIni& s) {
+            s.graphVariable[0] = 12; // Velocity 1, float
+            s.graphVariable[3] = 13; // Position 2, integer, x10
+            s.graphChannel[3] = 2;
+            s.graphScale[3] = 12;
+        });
+        CKestrovaDlg window;
+        CRealTimePlotDlg& plot = window.RealTimePlot();
+        RecordingController controller;
+        controller.values[{124, 1}] = 250.5;
+        controller.values[{125, 2}] = -7;
+        const size_t before = plot.Chart().History().Size();
+
+        plot.hide();
+        window.SetCurrentController(&controller);
+        plot.SampleTick();
+        QVERIFY(controller.exchanges.empty()); // hidden: nothing is read
+
+        plot.show();
+        window.SetCurrentController(nullptr);
+        plot.SampleTick();
+        QCOMPARE(plot.Chart().History().Size(), before); // no controller: the chart stands still
+
+        window.SetCurrentController(&controller);
+        plot.SampleTick();
+        const std::vector<RecordingController::Exchange> expected = {{false, 124, 1, 0.0},
+                                                                     {false, 125, 2, 0.0}};
+        QCOMPARE(controller.exchanges, expected);
+        const auto& column = plot.Chart().History().Column(before);
+        QCOMPARE(column[0], 250.5);
+        QCOMPARE(column[3], -70.0);
+        QCOMPARE(column[1], kNoValue);
+
+        plot.SetPaused(true);
+        plot.SampleTick();
+        QCOMPARE(controller.exchanges.size(), size_t(2)); // paused: nothing is read
+        plot.SetPaused(false);
+        controller.failing.push_back({124, 1});
+        plot.SampleTick();
+        QVERIFY(std::isinf(plot.Chart().History().Column(before + 1)[0]));
+        QCOMPARE(plot.Chart().History().Column(before + 1)[3], -70.0);
+        window.SetCurrentController(nullptr);
+    }
+
+    void csvExportRoundTripsTheSamples() {
+        IsolatedSettings home;
+        WriteSettings(home, [](CAppIni& s) {
+            s.graphVariable[0] = 1; // Battery Voltage [V]
+            s.graphChannel[0] = 0;
+            s.graphVariable[2] = 3; // User Value 4
+            s.graphChannel[2] = 4;
+        });
+        CKestrovaDlg window;
+        CRealTimePlotDlg& plot = window.RealTimePlot();
+        plot.show();
+        RecordingController controller;
+        window.SetCurrentController(&controller);
+        const double volts[] = {24.5, 24.25, 23.75};
+        const int users[] = {3, -12, 100000};
+        for (int i = 0; i < 3; ++i) {
+            controller.values[{8, 0}] = volts[i];
+            controller.values[{56, 4}] = users[i];
+            plot.SampleTick();
+        }
+        window.SetCurrentController(nullptr);
+        const auto path = home.Dir() / "plot.csv";
+        QVERIFY(plot.SaveCsv(QString::fromStdString(path.string())));
+        QCOMPARE(QString::fromStdString(kestrova::test::TempDir::ReadFile(path)),
+                 QStringLiteral("Battery Voltage [V],User Value 4\n"
+                                "24.5,3\n24.25,-12\n23.75,100000\n"));
+        QVERIFY(!plot.SaveCsv(QString::fromStdString((home.Dir() / "no" / "x.csv").string())));
+    }
+
+    void placeAndSizeAreStoredWhenTheWindowGoes() {
+        IsolatedSettings home;
+        {
+            CKestrovaDlg window;
+            window.RealTimePlot().resize(640, 360);
+        }
+        CAppIni settings(home.Dir() / "Kestrova.ini", false);
+        settings.Load();
+        QCOMPARE(settings.plotDx, 640);
+        QCOMPARE(settings.plotDy, 360);
+    }
+};
+
+QTEST_MAIN(RealTimePlotDlgTest)
+#include "RealTimePlotDlgTest.moc"
