@@ -13,7 +13,7 @@ case "${1:-}" in
 "") ;;
 --cli) mode=cli ;;
 -h | --help)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
     ;;
 *)

@@ -4,7 +4,6 @@
 #include "app/CommPortCfgDlg.h"
 #include "app/ScanProgressDlg.h"
 #include "app/TabDialog.h"
-#include "app/WindowPlacement.h"
 #include "config/ConfigurationTab.h"
 #include "firmware/UpdateDlg.h"
 #include "monitor/RealTimePlotDlg.h"
@@ -16,6 +15,7 @@
 #include "KOVA/EmergencyStop.h"
 #include "KOVA/KOVA_Interface.h"
 #include "settings/AppIni.h"
+#include "settings/WindowPlacement.h"
 #include "settings/SettingsLocation.h"
 
 #include <QCloseEvent>
