@@ -1,5 +1,6 @@
 #include "app/KestrovaApp.h"
 
+#include "app/Artwork.h"
 #include "app/KestrovaDlg.h"
 #include "app/ScreenshotTool.h"
 
@@ -7,6 +8,7 @@
 #include "platform/MultimediaTimer.h"
 #include "settings/SettingsLocation.h"
 
+#include <QApplication>
 #include <QDir>
 
 #include <filesystem>
@@ -48,6 +50,8 @@ int CKestrovaApp::Run(const StartOptions& options) {
     // Short answers from FTDI ports come at once instead of after the driver's 16 ms.
     SetFtdiLatencyTimers();
     timer.Start();
+    // Every window of the program, the plot and the dialogs too, carries the program's icon.
+    QApplication::setWindowIcon(Artwork::WindowIcon());
     int result = 0;
     {
         CKestrovaDlg mainWindow;

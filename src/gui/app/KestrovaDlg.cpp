@@ -306,6 +306,8 @@ bool CKestrovaDlg::ScanDevices() {
 void CKestrovaDlg::RunScan() {
     CScanProgressDlg progress(this);
     progress.show();
+    // On screen before the first port is opened.
+    QCoreApplication::processEvents();
     const ScanSources sources = m_scanSources(*m_settings);
     kestrova::ScanDevices(
         m_registry, ScanSettingsOf(*m_settings), sources, [this, &progress](const ScanStep& step) {

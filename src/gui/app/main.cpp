@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
+    // Lets a Wayland desktop match the window to a kestrova.desktop entry.
+    QApplication::setDesktopFileName(QStringLiteral("kestrova"));
     kestrova::gui::StartOptions options;
     QString error;
     if (!kestrova::gui::CKestrovaApp::ParseOptions(QApplication::arguments(), options, error)) {

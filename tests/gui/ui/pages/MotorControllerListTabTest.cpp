@@ -6,7 +6,9 @@
 #include "ui/pages/ControllerChannelList.h"
 #include "ui/pages/MotorControllerListTab.h"
 
+#include "VirtualDevice.h"
 #include "comm/scan/ConnectionRegistry.h"
+#include "objects/ObjectDictionary.h"
 #include "settings/AppIni.h"
 
 #include <QCheckBox>
@@ -281,6 +283,53 @@ private slots:
         controller.exchanges.clear();
         QTest::qWait(250);
         QVERIFY(controller.exchanges.empty());
+    }
+
+    void ticksAndCommandsReachTheRightMotorOfTheVirtualController() {
+        kestrova::sim::SimConfig config;
+        config.controllers = {{1, 102}, {2, 1301}};
+        std::string error;
+        auto device = kestrova::sim::VirtualDevice::Start(config, &error);
+        QVERIFY2(device != nullptr, error.c_str());
+        IsolatedSettings home;
+        {
+            CAppIni settings(home.Dir() / "Kestrova.ini", false);
+            settings.comBaudrate = 4;
+            QVERIFY(settings.Save());
+        }
+        CKestrovaDlg window;
+        const std::string path = device->SlavePath();
+        window.SetScanSources([path](const CAppIni&) {
+            return kestrova::ScanSources{nullptr, {path}};
+        });
+        window.show();
+        QVERIFY(window.ScanDevices());
+        CMotorControllerListTab& page = window.ControllerListPage();
+        QCOMPARE(page.RowCount(), 3);
+
+        // Motor 2 of controller 1 only.
+        page.List().SetTicked(1, true);
+        page.SetAutoUpdate(true);
+        page.List().item(1, kestrova::kVelocitySetColumn)->setText("1000");
+        for (QPushButton* button : page.findChildren<QPushButton*>()) {
+            if (button->text() == "Power ON" || button->text() == "Go Velocity") {
+                button->click();
+            }
+        }
+        QCOMPARE(device->GetFloat(1, kestrova::obj::kVelocityCommand, 2), 1000.0f);
+        QCOMPARE(device->GetFloat(1, kestrova::obj::kVelocityCommand, 1), 0.0f);
+        QCOMPARE(device->GetInt(1, kestrova::obj::kStatus, 1).value_or(-1) & 1, 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(page.List().State(1), ChannelState::Moving, 3000);
+        QVERIFY(page.List().CellText(1, kestrova::kVelocityColumn) != "0 RPM");
+        QCOMPARE(page.List().State(0), ChannelState::NoAnswer); // never polled
+        QVERIFY(page.List().CellText(0, kestrova::kStatusColumn).isEmpty());
+        for (QPushButton* button : page.findChildren<QPushButton*>()) {
+            if (button->text() == "Quick Stop") {
+                button->click();
+            }
+        }
+        page.SetAutoUpdate(false);
     }
 
     void updateAutoIsKeptForTheNextStart() {
