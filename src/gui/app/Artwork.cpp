@@ -241,6 +241,10 @@ QPixmap Artwork::StopSign(int size, qreal devicePixelRatio) {
     return pixmap;
 }
 
+QIcon Artwork::StopSignIcon(int size) {
+    return IconAtScales([size](qreal ratio) { return StopSign(size, ratio); });
+}
+
 QIcon Artwork::WindowIcon() {
     return IconAtScales([](qreal ratio) {
         QPixmap pixmap = Canvas(32, ratio);

@@ -15,8 +15,8 @@
 #include "KOVA/EmergencyStop.h"
 #include "KOVA/KOVA_Interface.h"
 #include "settings/AppIni.h"
-#include "settings/WindowPlacement.h"
 #include "settings/SettingsLocation.h"
+#include "settings/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -84,7 +84,7 @@ CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent), m_scanSources(Mac
     headerAndButtons->addWidget(BuildButtonRow());
     top->addLayout(headerAndButtons, 1);
     m_emergencyStop = new QToolButton(this);
-    m_emergencyStop->setIcon(QIcon(Artwork::StopSign(64, devicePixelRatioF())));
+    m_emergencyStop->setIcon(Artwork::StopSignIcon(64));
     m_emergencyStop->setIconSize(QSize(64, 64));
     m_emergencyStop->setAutoRaise(true);
     m_emergencyStop->setToolTip(
