@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -159,7 +160,10 @@ QWidget* CKestrovaDlg::BuildButtonRow() {
     }
     connect(portConfig, &QPushButton::clicked, this, &CKestrovaDlg::OpenPortConfiguration);
     connect(scan, &QPushButton::clicked, this, &CKestrovaDlg::ScanDevices);
-    connect(m_controllerCombo, &QComboBox::activated, this, &CKestrovaDlg::SelectController);
+    // Only a change of entry: picking the shown one again reloads nothing. Filling the box during
+    // a scan changes it too, and is refused there.
+    connect(m_controllerCombo, &QComboBox::currentIndexChanged, this,
+            &CKestrovaDlg::SelectController);
     connect(plot, &QPushButton::clicked, this, &CKestrovaDlg::ToggleRealTimePlot);
     connect(firmware, &QPushButton::clicked, this, &CKestrovaDlg::OpenFirmwareUpdate);
     connect(help, &QPushButton::clicked, this, &CKestrovaDlg::ShowHelp);
@@ -210,6 +214,7 @@ void CKestrovaDlg::ApplySelection(int index) {
         return;
     }
     if (index >= 0 && index != m_controllerCombo->currentIndex()) {
+        const QSignalBlocker once(m_controllerCombo);
         m_controllerCombo->setCurrentIndex(index);
     }
     auto* controller =

@@ -134,7 +134,8 @@ private slots:
         ScannedLine line;
         line.window->ScanDevices();
         line.device->ClearRequests();
-        line.window->SelectController(1);
+        // As the user picks it in the selector.
+        line.Combo().setCurrentIndex(1);
         QCOMPARE(line.window->CurrentController(),
                  line.window->Registry().Controllers()[1].connection.get());
         const auto requests = line.device->Requests();
@@ -143,6 +144,15 @@ private slots:
         }));
         QVERIFY(std::none_of(requests.begin(), requests.end(),
                              [](const RequestRecord& r) { return r.deviceId == 1; }));
+
+        // The entry already shown: nothing is reloaded.
+        line.device->ClearRequests();
+        line.Combo().setCurrentIndex(1);
+        QVERIFY(line.device->Requests().empty());
+        line.window->SelectController(0);
+        QCOMPARE(line.Combo().currentIndex(), 0);
+        QCOMPARE(line.window->CurrentController(),
+                 line.window->Registry().Controllers()[0].connection.get());
     }
 
     void aScanInProgressRefusesAnotherScanAndCommands() {
