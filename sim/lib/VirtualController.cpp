@@ -460,7 +460,12 @@ void VirtualController::Step(double seconds) {
     for (size_t i = 0; i < m_motors.size(); ++i) {
         m_motors[i].Step(seconds, m_settings[i], actions.motors[i]);
     }
-    if (m_scriptRunning && !m_engine->Run(seconds, *this)) {
+    if (!m_scriptRunning) {
+        return;
+    }
+    // The script reads the objects as they are at this step, not as the last request left them.
+    Publish();
+    if (!m_engine->Run(seconds, *this)) {
         StopScript();
     }
 }

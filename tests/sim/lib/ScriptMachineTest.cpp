@@ -46,8 +46,7 @@ public:
         value = found->second;
         return true;
     }
-    bool WriteRemoteObject(int deviceId, int index, int subIndex,
-                           const WireValue& value) override {
+    bool WriteRemoteObject(int deviceId, int index, int subIndex, const WireValue& value) override {
         if (!m_objects.contains({deviceId, index, subIndex})) {
             return false;
         }
@@ -81,9 +80,10 @@ class ScriptMachineTest : public ::testing::Test {
 protected:
     void Load(const std::string& source) {
         std::string messages;
-        const ScriptCompilation compilation = CompileScriptText(
-            "test.scr", source,
-            [&messages](std::string_view message, uint32_t) { messages += message; });
+        const ScriptCompilation compilation =
+            CompileScriptText("test.scr", source, [&messages](std::string_view message, uint32_t) {
+                messages += message;
+            });
         ASSERT_EQ(compilation.errorCount, 0) << messages;
         m_names = compilation.compiled.variableNames;
         m_machine.Load(compilation.compiled.image, static_cast<int>(m_names.size()));
@@ -176,16 +176,16 @@ TEST_F(ScriptMachineTest, CompiledScriptsRunToTheirResults) {
          "x = 10; x += 5; x -= 3; x *= 2; x /= 5; x %= 3;\n"
          "y = 6; y &= 3; y |= 8; y ^= 1; z = 1; z <<= 4; z >>= 2; w = 2; w += 0.5;\n"
          "v = (u = 4) * 2;",
-         {{"x", I(1)},
-          {"y", I(11)},
-          {"z", I(4)},
-          {"w", R(2.5f)},
-          {"u", I(4)},
-          {"v", I(8)}}},
+         {{"x", I(1)}, {"y", I(11)}, {"z", I(4)}, {"w", R(2.5f)}, {"u", I(4)}, {"v", I(8)}}},
         {"bit operators truncate reals; shifts beyond the word",
          "a = 7.9 & 3; b = ~2.5; c = 1 << 32; d = -8 >> 40; e = 1 << -1; f = 16 >> -2;\n"
          "g = -8 >> 1;",
-         {{"a", I(3)}, {"b", I(-3)}, {"c", I(0)}, {"d", I(-1)}, {"e", I(0)}, {"f", I(64)},
+         {{"a", I(3)},
+          {"b", I(-3)},
+          {"c", I(0)},
+          {"d", I(-1)},
+          {"e", I(0)},
+          {"f", I(64)},
           {"g", I(-4)}}},
         {"loops with break and continue",
          "odd = 0; for (i = 0; i < 10; i++) { if (i % 2 == 0) continue; odd += i; }\n"
@@ -232,12 +232,24 @@ TEST_F(ScriptMachineTest, CompiledScriptsRunToTheirResults) {
 TEST_F(ScriptMachineTest, MathBuiltinsGiveRealsExceptIntMinAndMax) {
     const double pi = std::numbers::pi;
     const std::vector<std::pair<const char*, double>> reals = {
-        {"sin(_PI / 2)", 1.0},  {"cos(0)", 1.0},          {"tan(_PI / 4)", 1.0},
-        {"asin(1)", pi / 2},    {"acos(1)", 0.0},         {"atan(1)", pi / 4},
-        {"sinh(1)", std::sinh(1.0)}, {"cosh(1)", std::cosh(1.0)}, {"tanh(1)", std::tanh(1.0)},
-        {"fabs(-2)", 2.0},      {"floor(-1.5)", -2.0},    {"ceil(1.2)", 2.0},
-        {"sqrt(16)", 4.0},      {"exp(1)", std::exp(1.0)}, {"log(_E)", 1.0},
-        {"log10(1000)", 3.0},   {"atan2(1, -1)", 3 * pi / 4}, {"pow(2, 10)", 1024.0},
+        {"sin(_PI / 2)", 1.0},
+        {"cos(0)", 1.0},
+        {"tan(_PI / 4)", 1.0},
+        {"asin(1)", pi / 2},
+        {"acos(1)", 0.0},
+        {"atan(1)", pi / 4},
+        {"sinh(1)", std::sinh(1.0)},
+        {"cosh(1)", std::cosh(1.0)},
+        {"tanh(1)", std::tanh(1.0)},
+        {"fabs(-2)", 2.0},
+        {"floor(-1.5)", -2.0},
+        {"ceil(1.2)", 2.0},
+        {"sqrt(16)", 4.0},
+        {"exp(1)", std::exp(1.0)},
+        {"log(_E)", 1.0},
+        {"log10(1000)", 3.0},
+        {"atan2(1, -1)", 3 * pi / 4},
+        {"pow(2, 10)", 1024.0},
     };
     for (const auto& [call, expected] : reals) {
         SCOPED_TRACE(call);
@@ -247,7 +259,7 @@ TEST_F(ScriptMachineTest, MathBuiltinsGiveRealsExceptIntMinAndMax) {
         EXPECT_NEAR(r.real, expected, 1e-6);
     }
     const std::vector<std::pair<const char*, ScriptValue>> exact = {
-        {"int(3.7)", I(3)},     {"int(-3.7)", I(-3)},  {"int(1e20)", I(2147483647)},
+        {"int(3.7)", I(3)},       {"int(-3.7)", I(-3)},  {"int(1e20)", I(2147483647)},
         {"min(3, 2.5)", R(2.5f)}, {"max(3, 2.5)", I(3)}, {"min(-4, 7)", I(-4)},
         {"max(2, 2.0)", I(2)},
     };
@@ -398,19 +410,19 @@ TEST_F(ScriptMachineTest, DamagedImagesFaultInsteadOfRunningWild) {
     }
     deepStack.push_back(255);
     const std::vector<std::pair<std::vector<uint8_t>, ScriptFault>> cases = {
-        {{11, 255}, ScriptFault::StackUnderflow},               // POP on an empty stack
-        {{50, 255}, ScriptFault::StackUnderflow},               // ADD without operands
+        {{11, 255}, ScriptFault::StackUnderflow}, // POP on an empty stack
+        {{50, 255}, ScriptFault::StackUnderflow}, // ADD without operands
         {deepStack, ScriptFault::StackOverflow},
         {{200, 255}, ScriptFault::UnknownInstruction},
-        {{151, 255}, ScriptFault::UnknownInstruction},          // the unassigned built-in
-        {{25, 0x40, 0, 255}, ScriptFault::JumpOutsideCode},     // JP 64
-        {{25, 3, 0, 255}, ScriptFault::JumpOutsideCode},        // JP into the header
-        {{18, 5, 0, 255}, ScriptFault::VariableOutOfRange},     // PUSH v5 of 1
-        {{19, 1, 0, 255}, ScriptFault::VariableOutOfRange},     // INC v1 of 1
-        {{13, 1, 13, 2, 30, 255}, ScriptFault::NotAReference},  // 1 = 2
+        {{151, 255}, ScriptFault::UnknownInstruction},         // the unassigned built-in
+        {{25, 0x40, 0, 255}, ScriptFault::JumpOutsideCode},    // JP 64
+        {{25, 3, 0, 255}, ScriptFault::JumpOutsideCode},       // JP into the header
+        {{18, 5, 0, 255}, ScriptFault::VariableOutOfRange},    // PUSH v5 of 1
+        {{19, 1, 0, 255}, ScriptFault::VariableOutOfRange},    // INC v1 of 1
+        {{13, 1, 13, 2, 30, 255}, ScriptFault::NotAReference}, // 1 = 2
         {{17, 0, 0, 17, 0, 0, 30, 255}, ScriptFault::NotAReference},
-        {{12, 11}, ScriptFault::CodeOverrun},                   // no HALT
-        {{14, 1}, ScriptFault::CodeOverrun},                    // operand cut off
+        {{12, 11}, ScriptFault::CodeOverrun}, // no HALT
+        {{14, 1}, ScriptFault::CodeOverrun},  // operand cut off
     };
     for (const auto& [code, fault] : cases) {
         SCOPED_TRACE(::testing::PrintToString(code));
