@@ -11,8 +11,13 @@
 namespace kestrova::sim {
 namespace {
 
-// Sums of millisecond slices are never exact; a sleep this close to its end is over.
-constexpr double kTimeTolerance = 1e-9;
+// Time is counted in whole nanoseconds, so that a thousand 1 ms slices make exactly 1 s.
+constexpr double kNanosecondsPerSecond = 1e9;
+constexpr int64_t kNanosecondsPerMillisecond = 1000000;
+
+int64_t Nanoseconds(double seconds) {
+    return std::llround(std::min(seconds * kNanosecondsPerSecond, 9.0e18));
+}
 
 // rand() gives 0 .. 2147483647.
 constexpr uint32_t kRandomShift = 1;
@@ -60,8 +65,8 @@ void ScriptMachine::Start() {
     m_pc = kImageHeaderSize;
     m_fault = ScriptFault::None;
     m_faultAddress = 0;
-    m_elapsedSeconds = 0.0;
-    m_sleepSeconds = 0.0;
+    m_elapsedNs = 0;
+    m_sleepNs = 0;
     m_state = State::Running;
     ++m_generation;
 }
@@ -77,12 +82,14 @@ bool ScriptMachine::Run(double seconds, ScriptHost& host) {
     if (!(seconds > 0.0)) {
         return IsRunning();
     }
+    const int64_t slice = Nanoseconds(seconds);
     if (m_state == State::Sleeping) {
-        m_elapsedSeconds += seconds;
-        m_sleepSeconds -= seconds;
-        if (m_sleepSeconds > kTimeTolerance) {
+        m_elapsedNs += slice;
+        m_sleepNs -= slice;
+        if (m_sleepNs > 0) {
             return true;
         }
+        // Awake at the end of this slice, whose time is counted already.
         m_state = State::Running;
         RunSlice(seconds, host);
         return IsRunning();
@@ -90,11 +97,15 @@ bool ScriptMachine::Run(double seconds, ScriptHost& host) {
     if (m_state != State::Running) {
         return false;
     }
-    // clock() reads the time at the start of the slice: 0 for the first instructions.
+    // clock() reads the time at the start of the slice: 0 for the first instructions. A sleep
+    // that began in this slice has already waited out the rest of it.
     const uint64_t generation = m_generation;
     RunSlice(seconds, host);
     if (!Reentered(generation)) {
-        m_elapsedSeconds += seconds;
+        m_elapsedNs += slice;
+        if (m_state == State::Sleeping) {
+            m_sleepNs -= slice;
+        }
     }
     return IsRunning();
 }
@@ -276,8 +287,8 @@ void ScriptMachine::Builtin(uint8_t code, ScriptHost& host) {
     switch (code) {
     case opcode::kClock:
         // Milliseconds since the script started, wrapping like any 32-bit counter.
-        Push(ScriptValue::Int(static_cast<int32_t>(
-            static_cast<uint32_t>(static_cast<uint64_t>(m_elapsedSeconds * 1000.0)))));
+        Push(ScriptValue::Int(
+            static_cast<int32_t>(static_cast<uint32_t>(m_elapsedNs / kNanosecondsPerMillisecond))));
         return;
     case opcode::kRand:
         Push(ScriptValue::Int(static_cast<int32_t>(m_random() >> kRandomShift)));
@@ -310,7 +321,7 @@ void ScriptMachine::Sleep(ScriptValue milliseconds) {
     Push(ScriptValue::Int(0));
     const double wait = milliseconds.AsDouble() / 1000.0;
     if (wait > 0.0) {
-        m_sleepSeconds = wait;
+        m_sleepNs = Nanoseconds(wait);
         m_state = State::Sleeping;
     } else {
         // sleep(0) gives the rest of this slice away.

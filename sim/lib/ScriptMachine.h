@@ -77,8 +77,8 @@ private:
     ScriptFault m_fault = ScriptFault::None;
     size_t m_faultAddress = 0;
     bool m_yield = false;
-    double m_elapsedSeconds = 0.0;
-    double m_sleepSeconds = 0.0;
+    int64_t m_elapsedNs = 0; // since Start, as clock() counts it
+    int64_t m_sleepNs = 0;
     uint64_t m_generation = 0;
     uint64_t m_executed = 0;
     std::mt19937 m_random;

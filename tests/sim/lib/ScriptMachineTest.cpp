@@ -271,15 +271,18 @@ TEST_F(ScriptMachineTest, MathBuiltinsGiveRealsExceptIntMinAndMax) {
 }
 
 TEST_F(ScriptMachineTest, ClockCountsControllerMillisecondsAndSleepWaitsWithoutBlocking) {
-    Load("start = clock(); sleep(50); slept = clock() - start; done = 1;");
+    Load("start = clock(); sleep(50); slept = clock() - start; sleep(7); again = clock() - start;"
+         "done = 1;");
     RunFor(0.030);
     EXPECT_TRUE(m_machine.IsRunning());
     EXPECT_TRUE(Var("done") == I(0)) << "still asleep after 30 ms";
-    RunFor(0.030);
+    RunFor(0.026);
+    EXPECT_TRUE(m_machine.IsRunning()) << "57 ms of sleep are not over after 56 slices";
+    RunFor(0.001);
     EXPECT_FALSE(m_machine.IsRunning());
     EXPECT_TRUE(Var("start") == I(0));
-    EXPECT_GE(Var("slept").integer, 50);
-    EXPECT_LE(Var("slept").integer, 52);
+    EXPECT_TRUE(Var("slept") == I(50));
+    EXPECT_TRUE(Var("again") == I(57));
     EXPECT_TRUE(Var("done") == I(1));
 }
 
