@@ -40,6 +40,11 @@ bool IsObjectAddress(int32_t index, int32_t subIndex) {
     return index >= 0 && index <= 0xFFFF && subIndex >= 0 && subIndex <= 0xFF;
 }
 
+bool IsObjectAccess(uint8_t code) {
+    return code == opcode::kGetv || code == opcode::kSetv || code == opcode::kGetrv ||
+           code == opcode::kSetrv;
+}
+
 } // namespace
 
 std::unique_ptr<ScriptEngine> MakeScriptMachine() {
@@ -115,7 +120,10 @@ void ScriptMachine::RunSlice(double seconds, ScriptHost& host) {
         std::clamp(std::lround(seconds * kInstructionsPerSecond), 1L, kLongestBurst);
     const uint64_t generation = m_generation;
     m_yield = false;
-    for (long done = 0; done < budget && m_state == State::Running && !m_yield; ++done) {
+    for (long spent = 0; spent < budget && m_state == State::Running && !m_yield;) {
+        spent += IsObjectAccess(m_pc < m_code.size() ? m_code[m_pc] : opcode::kNop)
+                     ? kObjectAccessCost
+                     : 1;
         Step(host);
         if (Reentered(generation)) {
             return;

@@ -24,6 +24,8 @@ public:
     // However long a slice, a run never executes more at once than this (a long catch-up after
     // a pause must not hold the line up).
     static constexpr long kLongestBurst = 20000;
+    // An object read or write takes the controller as long as this many other instructions.
+    static constexpr long kObjectAccessCost = 20;
 
     explicit ScriptMachine(uint32_t randomSeed = std::random_device{}());
 

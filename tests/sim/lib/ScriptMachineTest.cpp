@@ -350,6 +350,16 @@ TEST_F(ScriptMachineTest, AnEndlessLoopRunsOnlyItsBudgetPerSlice) {
     EXPECT_EQ(m_machine.ExecutedInstructions(),
               5 * perSlice + static_cast<uint64_t>(ScriptMachine::kLongestBurst));
     EXPECT_GT(Var("n").integer, 0);
+
+    // Object reads and writes are slower: a loop of them gets fewer rounds in a slice.
+    Load("n = 0; loop: n++; v = getv(_pid, 0); goto loop;");
+    const uint64_t start = m_machine.ExecutedInstructions();
+    m_machine.Run(kSlice, m_host);
+    // PUSH n, INC n, POP, PUSH & v, PUSH _pid, PUSH 0, GETV, ASSIGN, POP, JP: ten instructions,
+    // one of them an object access; the last round starts within the budget.
+    constexpr uint64_t kRoundCost = 9 + ScriptMachine::kObjectAccessCost;
+    EXPECT_EQ(static_cast<uint64_t>(Var("n").integer), (perSlice + kRoundCost - 1) / kRoundCost);
+    EXPECT_LT(m_machine.ExecutedInstructions() - start, perSlice / 2);
 }
 
 TEST_F(ScriptMachineTest, StopKeepsTheVariablesAndStartBeginsAfresh) {
