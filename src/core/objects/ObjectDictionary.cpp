@@ -1,5 +1,8 @@
 #include "objects/ObjectDictionary.h"
 
+#include <algorithm>
+#include <array>
+
 namespace kestrova {
 namespace {
 
@@ -120,15 +123,44 @@ constexpr ObjectEntry kObjects[] = {
     {252, "_sv", "_script_variable", 0x104, SubIndexKind::ScriptVariable},
 };
 
+struct NamedIndex {
+    std::string_view name;
+    int32_t index;
+};
+
+// Every short and long name, sorted, so the script compiler's lookup of each name it reads is a
+// binary search. Names are unique, so this finds the same row as a walk in table order.
+constexpr auto kSortedNames = [] {
+    std::array<NamedIndex, 2 * std::size(kObjects)> names{};
+    size_t next = 0;
+    for (const ObjectEntry& entry : kObjects) {
+        names[next++] = {entry.shortName, entry.index};
+        names[next++] = {entry.longName, entry.index};
+    }
+    std::sort(names.begin(), names.end(),
+              [](const NamedIndex& a, const NamedIndex& b) { return a.name < b.name; });
+    return names;
+}();
+
+static_assert(std::all_of(kSortedNames.begin(), kSortedNames.end(),
+                          [](const NamedIndex& entry) { return entry.name.starts_with('_'); }));
+
 } // namespace
 
-std::span<const ObjectEntry> ObjectDictionary() { return kObjects; }
+std::span<const ObjectEntry> ObjectDictionary() {
+    return kObjects;
+}
 
 ObjectLookup FindObjectByName(std::string_view name) {
-    for (const ObjectEntry& entry : kObjects) {
-        if (name == entry.shortName || name == entry.longName) {
-            return {true, entry.index};
-        }
+    // Every name starts with "_": most of the names a script uses are answered at once.
+    if (name.empty() || name.front() != '_') {
+        return {false, 0};
+    }
+    const auto found = std::lower_bound(
+        kSortedNames.begin(), kSortedNames.end(), name,
+        [](const NamedIndex& entry, std::string_view wanted) { return entry.name < wanted; });
+    if (found != kSortedNames.end() && found->name == name) {
+        return {true, found->index};
     }
     return {false, 0};
 }

@@ -27,11 +27,15 @@ std::string FormatBuildSummary(std::string_view fileName, int32_t errorCount) {
     return summary;
 }
 
-std::vector<ListingLabel> ListingLabelsOf(const LabelTable& labels) {
+std::vector<ListingLabel> ListingLabelsOf(const CompiledScript& compiled) {
     std::vector<ListingLabel> result;
-    result.reserve(labels.size());
-    for (const auto& [name, record] : labels) {
+    for (const auto& [name, record] : compiled.labels) {
         result.push_back({name, record.address});
+    }
+    for (size_t number = 0; number < compiled.compilerLabels.size(); ++number) {
+        if (const int32_t address = compiled.compilerLabels[number].address; address >= 0) {
+            result.push_back({CompilerLabelName(static_cast<int32_t>(number)), address});
+        }
     }
     return result;
 }
@@ -66,7 +70,7 @@ ScriptBuildOutcome BuildScriptFiles(const std::string& fileName, std::string_vie
     outcome.imageWritten =
         WriteImageFile(outcome.imagePath, compiled.image, compiled.variableNames);
     outcome.listingWritten = WriteListing(outcome.listingPath, compiled.image,
-                                          ListingLabelsOf(compiled.labels), compiled.variableNames);
+                                          ListingLabelsOf(compiled), compiled.variableNames);
     return outcome;
 }
 

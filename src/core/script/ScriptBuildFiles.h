@@ -21,7 +21,8 @@ std::string ChangeExtension(std::string_view path, std::string_view extension);
 // ">>> %s - %d error(s), build %s"
 std::string FormatBuildSummary(std::string_view fileName, int32_t errorCount);
 
-std::vector<ListingLabel> ListingLabelsOf(const LabelTable& labels);
+// Every defined label of a compilation, compiler labels by their names.
+std::vector<ListingLabel> ListingLabelsOf(const CompiledScript& compiled);
 
 struct ScriptCompilation {
     CompiledScript compiled;

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrova {
@@ -22,9 +22,19 @@ struct LabelRecord {
     size_t firstReferencePosition = 0; // source offset of the first jump to it, for messages
 };
 
-// Both tables are ordered by byte-wise comparison of the names.
-using LabelTable = std::map<std::string, LabelRecord, std::less<>>;
-using VariableTable = std::map<std::string, int32_t, std::less<>>;
+// Looked up by a name's text without making a string of it.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
+// Hashed, because every identifier and every construct looks a name up. Where the byte-wise
+// order of names shows (undefined-label messages, the name a listing gives an address), it is
+// applied there.
+using LabelTable = std::unordered_map<std::string, LabelRecord, NameHash, std::equal_to<>>;
+using VariableTable = std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>>;
 
 using NodeId = int32_t;
 constexpr NodeId kNoNode = -1;
@@ -35,7 +45,9 @@ struct ScriptNode {
     size_t token = 0; // index into the token sequence; the parser may rewrite that token
     NodeId left = kNoNode;
     NodeId right = kNoNode;
-    std::vector<NodeId> arguments; // calls only
+    // A call's arguments in order: the first, then each one's next.
+    NodeId firstArgument = kNoNode;
+    NodeId nextArgument = kNoNode;
 };
 
 // Operands wider than 16 bits cannot be written into an image; beyond these the build fails.
@@ -54,7 +66,9 @@ struct ScriptCompiler {
     size_t cursor = 0;
     std::vector<int32_t> loopStack;
     int32_t constructCounter = 0;
-    LabelTable labels;
+    LabelTable labels; // the labels written in the text
+    // The labels of if, while, do and for statements, named "@_" and their number, by number.
+    std::vector<LabelRecord> compilerLabels;
     int32_t variableCount = 0;
     VariableTable variables;
     std::vector<uint8_t> code;

@@ -2,7 +2,6 @@
 
 #include "script/Opcodes.h"
 
-#include <array>
 #include <bit>
 #include <cmath>
 
@@ -24,33 +23,43 @@ constexpr BuiltinFunction kBuiltins[] = {
 };
 static_assert(std::size(kBuiltins) == token::kBuiltinLast - token::kBuiltinFirst + 1);
 
-// Levels 2 to 11 of the grammar, loosest first; all left-associative.
-struct BinaryLevel {
-    std::array<int32_t, 4> operators;
-    size_t count;
-};
+// Levels 2 ("||") to 11 ("*" "/" "%") of the grammar, numbered here 0 (loosest) to 9; all
+// left-associative. -1 for a token that is no binary operator.
+constexpr int kTightestBinaryLevel = 9;
 
-constexpr BinaryLevel kBinaryLevels[] = {
-    {{token::kLogicalOr}, 1},
-    {{token::kLogicalAnd}, 1},
-    {{token::kBitOr}, 1},
-    {{token::kBitXor}, 1},
-    {{token::kBitAnd}, 1},
-    {{token::kEqual, token::kNotEqual}, 2},
-    {{token::kLess, token::kGreater, token::kLessEqual, token::kGreaterEqual}, 4},
-    {{token::kShiftLeft, token::kShiftRight}, 2},
-    {{token::kAdd, token::kSubtract}, 2},
-    {{token::kMultiply, token::kDivide, token::kRemainder}, 3},
-};
-
-bool IsOperatorOfLevel(size_t level, int32_t kind) {
-    const BinaryLevel& row = kBinaryLevels[level];
-    for (size_t i = 0; i < row.count; ++i) {
-        if (row.operators[i] == kind) {
-            return true;
-        }
+int BinaryLevelOf(int32_t kind) {
+    switch (kind) {
+    case token::kLogicalOr:
+        return 0;
+    case token::kLogicalAnd:
+        return 1;
+    case token::kBitOr:
+        return 2;
+    case token::kBitXor:
+        return 3;
+    case token::kBitAnd:
+        return 4;
+    case token::kEqual:
+    case token::kNotEqual:
+        return 5;
+    case token::kLess:
+    case token::kGreater:
+    case token::kLessEqual:
+    case token::kGreaterEqual:
+        return 6;
+    case token::kShiftLeft:
+    case token::kShiftRight:
+        return 7;
+    case token::kAdd:
+    case token::kSubtract:
+        return 8;
+    case token::kMultiply:
+    case token::kDivide:
+    case token::kRemainder:
+        return 9;
+    default:
+        return -1;
     }
-    return false;
 }
 
 bool IsAssignmentOperator(int32_t kind) {
@@ -76,6 +85,11 @@ int32_t PrefixCode(int32_t kind) {
     }
 }
 
+// For "%.*s": names point into the source and are not NUL-terminated.
+int NameLength(const ScriptToken& t) {
+    return static_cast<int>(t.text.size());
+}
+
 // For "%s": every operator text is a literal, so it is NUL-terminated.
 const char* OperatorName(int32_t code) {
     const std::string_view text = OperatorText(code);
@@ -89,7 +103,7 @@ public:
     NodeId ParseAssignment();
 
 private:
-    NodeId ParseBinary(size_t level);
+    NodeId ParseBinary(int lowest);
     NodeId ParseUnary();
     NodeId ParsePostfix();
     NodeId ParsePrimary();
@@ -103,7 +117,7 @@ private:
 };
 
 NodeId ExpressionParser::MakeNode(size_t tokenIndex, NodeId left, NodeId right) {
-    m_c.nodes.push_back({tokenIndex, left, right, {}});
+    m_c.nodes.push_back({tokenIndex, left, right, kNoNode, kNoNode});
     return static_cast<NodeId>(m_c.nodes.size() - 1);
 }
 
@@ -140,27 +154,32 @@ NodeId ExpressionParser::ParseAssignment() {
     return tree;
 }
 
-// binary(n) -> binary(n + 1) { operator(n) binary(n + 1) }, n = 2 ("||") ... 11 ("*" "/" "%")
-NodeId ExpressionParser::ParseBinary(size_t level) {
-    if (level == std::size(kBinaryLevels)) {
-        return ParseUnary();
-    }
-    NodeId tree = ParseBinary(level + 1);
+// binary(n) -> unary { operator(m) binary(m + 1) } with n <= m, levels 2 ("||") ... 11 ("*")
+// One loop for all ten levels instead of one function each, with the same result: once an
+// operator of level m has been taken, only operators of level m or looser may follow here, even
+// when its right operand was missing (then "a + * b" leaves the "*" to the enclosing list).
+NodeId ExpressionParser::ParseBinary(int lowest) {
+    NodeId tree = ParseUnary();
     if (tree == kNoNode) {
         return kNoNode;
     }
-    while (IsOperatorOfLevel(level, m_c.CurrentKind())) {
+    int highest = kTightestBinaryLevel;
+    for (;;) {
+        const int level = BinaryLevelOf(m_c.CurrentKind());
+        if (level < lowest || level > highest) {
+            return tree;
+        }
         const size_t operatorToken = m_c.cursor;
         const int32_t code = m_c.CurrentKind();
         m_c.Advance();
         const NodeId right = ParseBinary(level + 1);
+        highest = level;
         if (right == kNoNode) {
             m_c.Report("syntax error : '%s'", OperatorName(code));
             continue;
         }
         tree = MakeNode(operatorToken, tree, right);
     }
-    return tree;
 }
 
 // unary -> postfix | ('++' | '--' | '+' | '-' | '~' | '!') unary
@@ -239,18 +258,25 @@ NodeId ExpressionParser::ParseCall(size_t nameToken) {
         name.kind = builtin->code;
         name.integerValue = builtin->argumentCount;
     } else {
-        m_c.Report("'%s' : function not found", name.text.c_str());
+        m_c.Report("'%.*s' : function not found", NameLength(name), name.text.data());
         name.kind = token::kEnd;
         name.integerValue = 0;
     }
 
-    std::vector<NodeId> arguments;
+    const NodeId call = MakeNode(nameToken, kNoNode, kNoNode);
+    int32_t count = 0;
+    NodeId last = kNoNode;
+    const auto append = [&](NodeId argument) {
+        (last == kNoNode ? m_c.nodes[call].firstArgument : m_c.nodes[last].nextArgument) = argument;
+        last = argument;
+        ++count;
+    };
     if (const NodeId first = ParseAssignment(); first != kNoNode) {
-        arguments.push_back(first);
+        append(first);
         while (m_c.CurrentKind() == token::kComma) {
             m_c.Advance();
             if (const NodeId next = ParseAssignment(); next != kNoNode) {
-                arguments.push_back(next);
+                append(next);
             } else {
                 m_c.Report("syntax error : ','");
             }
@@ -261,12 +287,10 @@ NodeId ExpressionParser::ParseCall(size_t nameToken) {
     } else {
         m_c.Report("syntax error : function call missing ')'");
     }
-    if (builtin != nullptr && static_cast<int32_t>(arguments.size()) != builtin->argumentCount) {
-        m_c.Report("'%s' : function does not take %d arguments", name.text.c_str(),
-                   static_cast<int>(arguments.size()));
+    if (builtin != nullptr && count != builtin->argumentCount) {
+        m_c.Report("'%.*s' : function does not take %d arguments", NameLength(name),
+                   name.text.data(), count);
     }
-    const NodeId call = MakeNode(nameToken, kNoNode, kNoNode);
-    m_c.nodes[call].arguments = std::move(arguments);
     return call;
 }
 
@@ -312,7 +336,7 @@ void EmitInteger(int32_t value, std::vector<uint8_t>& out) {
 
 class CodeGenerator {
 public:
-    explicit CodeGenerator(ScriptCompiler& compiler) : m_c(compiler) {}
+    explicit CodeGenerator(ScriptCompiler& compiler) : m_c(compiler) { m_frames.reserve(32); }
 
     // Children before their node, arguments in order, each argument's own increments after it;
     // the increments of postfix operators elsewhere go to deferred. Iterative, so a long chain
@@ -322,57 +346,72 @@ public:
 private:
     struct Frame {
         NodeId node;
-        int stage = 0;
-        size_t nextArgument = 0;
-        int deferredOwner = -1; // frame whose argument collects the increments; -1: the caller's
-        std::vector<uint8_t> argumentDeferred;
+        int stage;
+        NodeId nextArgument;
+        int deferredOwner; // frame whose argument collects the increments; -1: the caller's
     };
 
+    void Push(NodeId node, int deferredOwner);
+    std::vector<uint8_t>& DeferredOf(int owner, std::vector<uint8_t>& callers) {
+        return owner < 0 ? callers : m_argumentDeferred[static_cast<size_t>(owner)];
+    }
     void EmitStep(int32_t code, NodeId operand, std::vector<uint8_t>& out);
     void EmitNode(const ScriptNode& node, std::vector<uint8_t>& out);
 
     ScriptCompiler& m_c;
+    // Kept from one expression of a list to the next.
+    std::vector<Frame> m_frames;
+    std::vector<std::vector<uint8_t>> m_argumentDeferred; // by frame index, used by calls
 };
+
+void CodeGenerator::Push(NodeId node, int deferredOwner) {
+    m_frames.push_back({node, 0, m_c.nodes[node].firstArgument, deferredOwner});
+    if (m_argumentDeferred.size() < m_frames.size()) {
+        m_argumentDeferred.resize(m_frames.size());
+    }
+}
 
 void CodeGenerator::Generate(NodeId root, std::vector<uint8_t>& main,
                              std::vector<uint8_t>& deferred) {
-    std::vector<Frame> frames;
-    frames.push_back({root, 0, 0, -1, {}});
-    while (!frames.empty()) {
-        const int top = static_cast<int>(frames.size()) - 1;
-        Frame& frame = frames[top];
+    m_frames.clear();
+    Push(root, -1);
+    while (!m_frames.empty()) {
+        const int top = static_cast<int>(m_frames.size()) - 1;
+        Frame& frame = m_frames[static_cast<size_t>(top)];
         const ScriptNode& node = m_c.nodes[frame.node];
         const int32_t code = m_c.tokens[node.token].kind;
-        std::vector<uint8_t>& ownDeferred =
-            frame.deferredOwner < 0 ? deferred : frames[frame.deferredOwner].argumentDeferred;
+        const int owner = frame.deferredOwner;
         switch (frame.stage++) {
         case 0:
             if (code == token::kPreIncrement || code == token::kPreDecrement) {
                 EmitStep(code, node.right, main);
             } else if (code == token::kPostIncrement || code == token::kPostDecrement) {
-                EmitStep(code, node.left, ownDeferred);
+                EmitStep(code, node.left, DeferredOf(owner, deferred));
             }
             if (node.left != kNoNode) {
-                frames.push_back({node.left, 0, 0, frame.deferredOwner, {}});
+                Push(node.left, owner);
             }
             break;
         case 1:
             if (node.right != kNoNode) {
-                frames.push_back({node.right, 0, 0, frame.deferredOwner, {}});
+                Push(node.right, owner);
             }
             break;
-        case 2:
-            main.insert(main.end(), frame.argumentDeferred.begin(), frame.argumentDeferred.end());
-            frame.argumentDeferred.clear();
-            if (frame.nextArgument < node.arguments.size()) {
+        case 2: {
+            std::vector<uint8_t>& finished = m_argumentDeferred[static_cast<size_t>(top)];
+            main.insert(main.end(), finished.begin(), finished.end());
+            finished.clear();
+            if (frame.nextArgument != kNoNode) {
+                const NodeId argument = frame.nextArgument;
                 frame.stage = 2;
-                const NodeId argument = node.arguments[frame.nextArgument++];
-                frames.push_back({argument, 0, 0, top, {}});
+                frame.nextArgument = m_c.nodes[argument].nextArgument;
+                Push(argument, top);
             }
             break;
+        }
         default:
             EmitNode(node, main);
-            frames.pop_back();
+            m_frames.pop_back();
             break;
         }
     }
@@ -404,7 +443,8 @@ void CodeGenerator::EmitNode(const ScriptNode& node, std::vector<uint8_t>& out) 
     } else if (t.kind == token::kIdentifier || t.kind == token::kTarget) {
         const std::optional<int32_t> index = m_c.FindVariable(t.text);
         if (!index) {
-            m_c.ReportAt(t.position, "'%s' : undeclared identifier", t.text.c_str());
+            m_c.ReportAt(t.position, "'%.*s' : undeclared identifier", NameLength(t),
+                         t.text.data());
             return;
         }
         out.push_back(t.kind == token::kTarget ? opcode::kPushReference : opcode::kPushVariable);

@@ -2,6 +2,7 @@
 
 #include "objects/ObjectDictionary.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -213,6 +214,7 @@ public:
 private:
     void ReadNumber();
     void ReadName();
+    bool ReadSymbol();
     bool ReadOperator();
     bool ReadPunctuation();
     void Add(int32_t kind, size_t length);
@@ -223,11 +225,12 @@ private:
     std::vector<ScriptToken> m_tokens;
 };
 
-// Most scripts fit, so the sequence rarely has to move while it is filled.
+// Most scripts fit, so the sequence rarely has to move while it is filled. A text cannot hold
+// more tokens than characters, so a short text reserves no more than it can use.
 constexpr size_t kReservedTokens = 100000;
 
 std::vector<ScriptToken> Lexer::Run() {
-    m_tokens.reserve(kReservedTokens);
+    m_tokens.reserve(std::min(kReservedTokens, m_build.Source().size() + 1));
     for (;;) {
         while (IsBlank(m_text[m_position])) {
             ++m_position;
@@ -240,7 +243,7 @@ std::vector<ScriptToken> Lexer::Run() {
             ReadNumber();
         } else if (IsNameStart(c)) {
             ReadName();
-        } else if (!ReadOperator() && !ReadPunctuation()) {
+        } else if (!ReadSymbol()) {
             ReportError(m_build, m_position, "undeclared identifier '%c'", c);
             ++m_position;
         }
@@ -295,7 +298,12 @@ void Lexer::ReadName() {
             return;
         }
     }
-    m_tokens.push_back({start, token::kIdentifier, 0, 0.0, std::string(name)});
+    m_tokens.push_back({start, token::kIdentifier, 0, 0.0, name});
+}
+
+// Punctuation and operators share no character; punctuation, the commoner, is tried first.
+bool Lexer::ReadSymbol() {
+    return ReadPunctuation() || ReadOperator();
 }
 
 bool Lexer::ReadOperator() {

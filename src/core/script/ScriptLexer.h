@@ -75,7 +75,9 @@ struct ScriptToken {
     int32_t kind = token::kEnd;
     int32_t integerValue = 0; // also a built-in call's number of arguments
     double realValue = 0.0;
-    std::string text; // the name of an identifier, else empty
+    // The name of an identifier (at most its first 255 characters), else empty. It points into
+    // the build's source, so tokens live no longer than their build.
+    std::string_view text;
 };
 
 // Blanks every comment in place; CR and LF inside block comments stay so lines do not move.

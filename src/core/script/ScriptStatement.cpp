@@ -4,13 +4,64 @@
 #include "script/ScriptExpression.h"
 #include "script/ScriptImage.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace kestrova {
 namespace {
 
 // Statement n of a text owns the compiler labels 4n (false branch, continue target),
-// 4n + 1 (exit) and 4n + 2 (condition of a for statement). "@" cannot start an identifier.
-std::string CompilerLabel(int32_t number) {
-    return "@_" + std::to_string(number);
+// 4n + 1 (exit) and 4n + 2 (condition of a for statement). They are kept by number, since every
+// construct makes two or three; "@" cannot start an identifier, so their names never meet a
+// user label's.
+constexpr std::string_view kCompilerLabelPrefix = "@_";
+
+LabelRecord& CompilerLabel(ScriptCompiler& c, int32_t number) {
+    const size_t index = static_cast<size_t>(number);
+    if (c.compilerLabels.size() <= index) {
+        c.compilerLabels.resize(index + 1);
+    }
+    return c.compilerLabels[index];
+}
+
+// The compiler label a name stands for, or nullptr for a user label's name.
+LabelRecord* CompilerLabelNamed(ScriptCompiler& c, std::string_view name) {
+    const std::string_view digits = name.substr(std::min(name.size(), kCompilerLabelPrefix.size()));
+    if (!name.starts_with(kCompilerLabelPrefix) || digits.empty() ||
+        (digits.front() == '0' && digits.size() > 1)) {
+        return nullptr;
+    }
+    int32_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size() || number < 0) {
+        return nullptr;
+    }
+    return &CompilerLabel(c, number);
+}
+
+LabelRecord& LabelNamed(ScriptCompiler& c, std::string_view name, size_t sourcePosition) {
+    if (LabelRecord* record = CompilerLabelNamed(c, name)) {
+        return *record;
+    }
+    auto found = c.labels.find(name);
+    if (found == c.labels.end()) {
+        found = c.labels.emplace(name, LabelRecord{-1, {}, sourcePosition}).first;
+    }
+    return found->second;
+}
+
+bool Define(LabelRecord& label, int32_t address) {
+    if (label.address >= 0) {
+        return false;
+    }
+    label.address = address;
+    return true;
+}
+
+void EmitJumpTo(ScriptCompiler& c, uint8_t jumpOpcode, LabelRecord& label) {
+    c.code.push_back(jumpOpcode);
+    AppendU16(c.code, 0);
+    label.references.push_back(static_cast<int32_t>(c.code.size()) - 2);
 }
 
 int32_t CodeLength(const ScriptCompiler& c) {
@@ -34,7 +85,7 @@ bool Expect(ScriptCompiler& c, int32_t kind, const char* message) {
 void EmitCondition(ScriptCompiler& c, int count, uint8_t jumpOpcode, int32_t label) {
     if (count >= 1) {
         EmitPops(c, count - 1);
-        EmitJump(c, jumpOpcode, CompilerLabel(label));
+        EmitJumpTo(c, jumpOpcode, CompilerLabel(c, label));
     } else if (count == 0) {
         c.Report("missing expression");
     }
@@ -76,13 +127,13 @@ bool ParseIf(ScriptCompiler& c) {
         return false;
     }
     ParseStatement(c);
-    EmitJump(c, opcode::kJump, CompilerLabel(4 * n + 1));
-    DefineLabel(c, CompilerLabel(4 * n), CodeLength(c));
+    EmitJumpTo(c, opcode::kJump, CompilerLabel(c, 4 * n + 1));
+    Define(CompilerLabel(c, 4 * n), CodeLength(c));
     if (c.CurrentKind() == token::kElse) {
         c.Advance();
         ParseStatement(c);
     }
-    DefineLabel(c, CompilerLabel(4 * n + 1), CodeLength(c));
+    Define(CompilerLabel(c, 4 * n + 1), CodeLength(c));
     return true;
 }
 
@@ -93,15 +144,15 @@ bool ParseWhile(ScriptCompiler& c) {
     if (!Expect(c, token::kOpenParen, "missing '(' after 'while'")) {
         return false;
     }
-    DefineLabel(c, CompilerLabel(4 * n), CodeLength(c));
+    Define(CompilerLabel(c, 4 * n), CodeLength(c));
     EmitCondition(c, ParseExpressionList(c, token::kCloseParen, c.code), opcode::kJumpIfFalse,
                   4 * n + 1);
     if (!Expect(c, token::kCloseParen, "missing ')'")) {
         return false;
     }
     ParseStatement(c);
-    EmitJump(c, opcode::kJump, CompilerLabel(4 * n));
-    DefineLabel(c, CompilerLabel(4 * n + 1), CodeLength(c));
+    EmitJumpTo(c, opcode::kJump, CompilerLabel(c, 4 * n));
+    Define(CompilerLabel(c, 4 * n + 1), CodeLength(c));
     return true;
 }
 
@@ -110,7 +161,7 @@ bool ParseDo(ScriptCompiler& c) {
     const int32_t n = ++c.constructCounter;
     const LoopScope loop(c, n);
     // The body's start is the continue target: continue skips the condition.
-    DefineLabel(c, CompilerLabel(4 * n), CodeLength(c));
+    Define(CompilerLabel(c, 4 * n), CodeLength(c));
     ParseStatement(c);
     if (!Expect(c, token::kWhile, "missing 'while' after 'do'") ||
         !Expect(c, token::kOpenParen, "missing '(' after 'while'")) {
@@ -118,7 +169,7 @@ bool ParseDo(ScriptCompiler& c) {
     }
     EmitCondition(c, ParseExpressionList(c, token::kCloseParen, c.code), opcode::kJumpIfTrue,
                   4 * n);
-    DefineLabel(c, CompilerLabel(4 * n + 1), CodeLength(c));
+    Define(CompilerLabel(c, 4 * n + 1), CodeLength(c));
     return Expect(c, token::kCloseParen, "missing ')'") &&
            Expect(c, token::kSemicolon, "missing ';'");
 }
@@ -134,7 +185,7 @@ bool ParseFor(ScriptCompiler& c) {
     if (!Expect(c, token::kSemicolon, "missing ';'")) {
         return false;
     }
-    DefineLabel(c, CompilerLabel(4 * n + 2), CodeLength(c));
+    Define(CompilerLabel(c, 4 * n + 2), CodeLength(c));
     EmitCondition(c, ParseExpressionList(c, token::kSemicolon, c.code), opcode::kJumpIfFalse,
                   4 * n + 1);
     if (!Expect(c, token::kSemicolon, "missing ';'")) {
@@ -147,11 +198,11 @@ bool ParseFor(ScriptCompiler& c) {
         return false;
     }
     ParseStatement(c);
-    DefineLabel(c, CompilerLabel(4 * n), CodeLength(c));
+    Define(CompilerLabel(c, 4 * n), CodeLength(c));
     c.code.insert(c.code.end(), step.begin(), step.end());
     EmitPops(c, stepCount);
-    EmitJump(c, opcode::kJump, CompilerLabel(4 * n + 2));
-    DefineLabel(c, CompilerLabel(4 * n + 1), CodeLength(c));
+    EmitJumpTo(c, opcode::kJump, CompilerLabel(c, 4 * n + 2));
+    Define(CompilerLabel(c, 4 * n + 1), CodeLength(c));
     return true;
 }
 
@@ -166,7 +217,7 @@ bool ParseLoopExit(ScriptCompiler& c, bool isBreak) {
         return false;
     }
     const int32_t loop = c.loopStack.back();
-    EmitJump(c, opcode::kJump, CompilerLabel(isBreak ? 4 * loop + 1 : 4 * loop));
+    EmitJumpTo(c, opcode::kJump, CompilerLabel(c, isBreak ? 4 * loop + 1 : 4 * loop));
     return true;
 }
 
@@ -187,11 +238,11 @@ bool ParseGoto(ScriptCompiler& c) {
 
 // labelled_statement -> identifier ':' statement
 bool ParseLabelled(ScriptCompiler& c) {
-    const std::string& name = c.Current().text;
+    const std::string_view name = c.Current().text;
     c.Advance();
     c.Advance();
     if (!DefineLabel(c, name, CodeLength(c))) {
-        c.Report("label redefined '%s'", name.c_str());
+        c.Report("label redefined '%.*s'", static_cast<int>(name.size()), name.data());
         return false;
     }
     return ParseStatement(c);
@@ -237,21 +288,36 @@ bool ParseKeywordStatement(ScriptCompiler& c, int32_t keyword) {
     }
 }
 
-// Fills every jump operand with its label's address; undefined user labels are reported, while
-// an undefined compiler label belongs to a statement that has reported its own error.
+void FillReferences(ScriptCompiler& c, const LabelRecord& label) {
+    for (const int32_t operand : label.references) {
+        c.code[static_cast<size_t>(operand)] = static_cast<uint8_t>(label.address & 0xFF);
+        c.code[static_cast<size_t>(operand) + 1] =
+            static_cast<uint8_t>((label.address >> 8) & 0xFF);
+    }
+}
+
+// Fills every jump operand with its label's address. Undefined user labels are reported in
+// byte-wise name order; an undefined compiler label belongs to a statement that has reported its
+// own error.
 void ResolveLabels(ScriptCompiler& c) {
-    for (const auto& [name, label] : c.labels) {
-        if (label.address < 0) {
-            if (name.front() != '@') {
-                c.ReportAt(label.firstReferencePosition, "label '%s' was undefined", name.c_str());
-            }
-            continue;
+    for (const LabelRecord& label : c.compilerLabels) {
+        if (label.address >= 0) {
+            FillReferences(c, label);
         }
-        for (const int32_t operand : label.references) {
-            c.code[static_cast<size_t>(operand)] = static_cast<uint8_t>(label.address & 0xFF);
-            c.code[static_cast<size_t>(operand) + 1] =
-                static_cast<uint8_t>((label.address >> 8) & 0xFF);
+    }
+    std::vector<const std::pair<const std::string, LabelRecord>*> undefined;
+    for (const auto& entry : c.labels) {
+        if (entry.second.address >= 0) {
+            FillReferences(c, entry.second);
+        } else {
+            undefined.push_back(&entry);
         }
+    }
+    std::sort(undefined.begin(), undefined.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* entry : undefined) {
+        c.ReportAt(entry->second.firstReferencePosition, "label '%s' was undefined",
+                   entry->first.c_str());
     }
 }
 
@@ -265,34 +331,22 @@ void WriteHeaderFields(ScriptCompiler& c) {
 
 } // namespace
 
+std::string CompilerLabelName(int32_t number) {
+    return std::string(kCompilerLabelPrefix) + std::to_string(number);
+}
+
 bool DefineLabel(ScriptCompiler& compiler, std::string_view name, int32_t address) {
-    auto found = compiler.labels.find(name);
-    if (found == compiler.labels.end()) {
-        compiler.labels.emplace(name, LabelRecord{address, {}, 0});
-        return true;
-    }
-    if (found->second.address >= 0) {
-        return false;
-    }
-    found->second.address = address;
-    return true;
+    return Define(LabelNamed(compiler, name, 0), address);
 }
 
 void ReferenceLabel(ScriptCompiler& compiler, std::string_view name, int32_t operandAddress,
                     size_t sourcePosition) {
-    auto found = compiler.labels.find(name);
-    if (found == compiler.labels.end()) {
-        compiler.labels.emplace(name, LabelRecord{-1, {operandAddress}, sourcePosition});
-        return;
-    }
-    found->second.references.push_back(operandAddress);
+    LabelNamed(compiler, name, sourcePosition).references.push_back(operandAddress);
 }
 
 void EmitJump(ScriptCompiler& compiler, uint8_t jumpOpcode, std::string_view name,
               size_t sourcePosition) {
-    compiler.code.push_back(jumpOpcode);
-    AppendU16(compiler.code, 0);
-    ReferenceLabel(compiler, name, CodeLength(compiler) - 2, sourcePosition);
+    EmitJumpTo(compiler, jumpOpcode, LabelNamed(compiler, name, sourcePosition));
 }
 
 // statement -> keyword_statement | block | labelled_statement | expression_statement
@@ -334,6 +388,7 @@ CompiledScript CompileScript(ScriptBuild& build, std::vector<ScriptToken>& token
     }
     result.image = std::move(compiler.code);
     result.labels = std::move(compiler.labels);
+    result.compilerLabels = std::move(compiler.compilerLabels);
     result.variables = std::move(compiler.variables);
     return result;
 }

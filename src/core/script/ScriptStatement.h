@@ -15,9 +15,14 @@ struct CompiledScript {
     std::vector<uint8_t> image;             // header, code, HALT
     std::vector<std::string> variableNames; // index order
     LabelTable labels;
+    std::vector<LabelRecord> compilerLabels; // "@_" + index
     VariableTable variables;
 };
 
+// The name of compiler label number n.
+std::string CompilerLabelName(int32_t number);
+
+// Labels by name; a name of "@_" and a number is that compiler label.
 // Defines a label at an address; false (and nothing changes) when it already has one.
 bool DefineLabel(ScriptCompiler& compiler, std::string_view name, int32_t address);
 // Records a 16-bit jump operand that will receive the label's address.

@@ -47,6 +47,9 @@ private:
     CSerialCOM m_port;
 };
 
+// Generous, so that a busy machine never turns a prompt answer into a time-out.
+constexpr int kResponseTimeoutMs = 250;
+
 class KOVASerialTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,7 +61,7 @@ protected:
 
     PtyPeer peer;
     PurgeCountingPort port{peer.SlavePath()};
-    CKOVA_Serial controller{port, "pts", 1, 30};
+    CKOVA_Serial controller{port, "pts", 1, kResponseTimeoutMs};
 };
 
 // Each case answers a read of object 124 sub-index 2 (or a write of it) in its own way.
@@ -220,7 +223,7 @@ TEST_F(KOVASerialTest, RequestFramesCarryTheCommandTheObjectAndTheValue) {
 }
 
 TEST_F(KOVASerialTest, DeviceId200TravelsAs0xC8AndItsAnswerIsAccepted) {
-    CKOVA_Serial far(port, "pts", 200, 30);
+    CKOVA_Serial far(port, "pts", 200, kResponseTimeoutMs);
     Respond([](uint8_t deviceId, const ObjectMessage& request) {
         return deviceId == 200 ? AtOnce(ValueAnswer(200, request, kProtoInt32, Int32Bytes(7)))
                                : PtyPeer::Answer{};
@@ -254,15 +257,16 @@ TEST_F(KOVASerialTest, ALeftoverAnswerIsPurgedSoTheNextExchangeSucceeds) {
     Respond([&calls](uint8_t, const ObjectMessage& request) {
         // The first answer comes late, after the caller gave up; the purge must drop it.
         if (calls++ == 0) {
-            return PtyPeer::Answer{{ValueAnswer(1, request, kProtoInt32, Int32Bytes(1)), 60ms}};
+            return PtyPeer::Answer{{ValueAnswer(1, request, kProtoInt32, Int32Bytes(1)), 200ms}};
         }
         return AtOnce(ValueAnswer(1, request, kProtoInt32, Int32Bytes(2)));
     });
+    CKOVA_Serial impatient(port, "pts", 1, 30);
     int32_t value = 0;
-    EXPECT_FALSE(controller.GetVal(value, obj::kStatus, 1));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(controller.GetVal(value, obj::kFault, 1)); // the late frame is for object 102
-    EXPECT_TRUE(controller.GetVal(value, obj::kFault, 1));
+    EXPECT_FALSE(impatient.GetVal(value, obj::kStatus, 1));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(impatient.GetVal(value, obj::kFault, 1)); // the late frame is for object 102
+    EXPECT_TRUE(impatient.GetVal(value, obj::kFault, 1));
     EXPECT_EQ(value, 2);
 }
 

@@ -23,22 +23,16 @@ TEST_P(FindObjectByNameTest, FindsExactNamesOnly) {
     EXPECT_EQ(result.index, c.index) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, FindObjectByNameTest,
-                         ::testing::Values(NameCase{"_vid", true, 1},
-                                           NameCase{"_vendor_id", true, 1},
-                                           NameCase{"_VID", false, 0},
-                                           NameCase{"_Vendor_Id", false, 0},
-                                           NameCase{"vid", false, 0},
-                                           NameCase{"_vid ", false, 0},
-                                           NameCase{"", false, 0},
-                                           NameCase{"_pi", true, 192},
-                                           NameCase{"_pie", true, 76},
-                                           NameCase{"_pin", true, 236},
-                                           NameCase{"_pc_ki", true, 192},
-                                           NameCase{"_s", true, 102},
-                                           NameCase{"_sv", true, 252},
-                                           NameCase{"_script_variable", true, 252},
-                                           NameCase{"_ve", false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, FindObjectByNameTest,
+    ::testing::Values(NameCase{"_vid", true, 1}, NameCase{"_vendor_id", true, 1},
+                      NameCase{"_VID", false, 0}, NameCase{"_Vendor_Id", false, 0},
+                      NameCase{"vid", false, 0}, NameCase{"_vid ", false, 0},
+                      NameCase{"", false, 0}, NameCase{"_pi", true, 192},
+                      NameCase{"_pie", true, 76}, NameCase{"_pin", true, 236},
+                      NameCase{"_pc_ki", true, 192}, NameCase{"_s", true, 102},
+                      NameCase{"_sv", true, 252}, NameCase{"_script_variable", true, 252},
+                      NameCase{"_ve", false, 0}));
 
 TEST(ObjectDictionaryTest, HasEveryRowOnceInAscendingOrder) {
     const auto table = ObjectDictionary();
@@ -60,6 +54,14 @@ TEST(ObjectDictionaryTest, HasEveryRowOnceInAscendingOrder) {
     }
     EXPECT_EQ(table.front().index, 1);
     EXPECT_EQ(table.back().index, 252);
+}
+
+TEST(ObjectDictionaryTest, EveryNameOfEveryRowFindsItsIndex) {
+    for (const ObjectEntry& entry : ObjectDictionary()) {
+        EXPECT_EQ(FindObjectByName(entry.shortName).index, entry.index) << entry.shortName;
+        EXPECT_EQ(FindObjectByName(entry.longName).index, entry.index) << entry.longName;
+        EXPECT_FALSE(FindObjectByName(std::string(entry.longName) + "_").found);
+    }
 }
 
 struct AccessCase {

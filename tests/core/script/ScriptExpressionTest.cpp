@@ -201,6 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "x = 1; y = max(x,);",
                   {"syntax error : ','", "'max' : function does not take 1 arguments"}},
         ErrorCase{"emptyListEntry", "x = 1, ;", {"syntax error : ','"}},
+        ErrorCase{"tighterOperatorAfterAMissingOperand",
+                  "x = 1 + * 2;",
+                  {"syntax error : '+'", "syntax error : missing ';'"}},
+        ErrorCase{"looserOperatorAfterAMissingOperand", "x = 1 * || 2;", {"syntax error : '*'"}},
         ErrorCase{"operatorWithoutLeftOperand",
                   "x = * 5;",
                   {"syntax error : '='", "syntax error : missing ';'"}},
@@ -222,7 +226,7 @@ struct PositionCase {
 
 class ExpressionErrorPositionTest : public ::testing::TestWithParam<PositionCase> {};
 
-TEST_P(ExpressionErrorPositionTest, PointsAtTheSpecifiedToken) {
+TEST_P(ExpressionErrorPositionTest, PointsAtTheRightToken) {
     const PositionCase& c = GetParam();
     const test::CompileResult result = test::Compile(c.source);
     ASSERT_EQ(result.delivered.size(), 1u);

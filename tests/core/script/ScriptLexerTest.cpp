@@ -65,7 +65,7 @@ std::string Describe(const ScriptToken& t) {
     case token::kInteger:
         return "i:" + std::to_string(t.integerValue);
     case token::kIdentifier:
-        return "n:" + t.text;
+        return "n:" + std::string(t.text);
     default:
         std::snprintf(buffer, sizeof buffer, "%#x", static_cast<unsigned>(t.kind));
         return buffer;

@@ -13,7 +13,7 @@ namespace kestrova {
 namespace {
 
 std::string ListingOf(const test::CompileResult& result) {
-    return FormatListing(result.compiled.image, ListingLabelsOf(result.compiled.labels),
+    return FormatListing(result.compiled.image, ListingLabelsOf(result.compiled),
                          result.compiled.variableNames);
 }
 
@@ -102,7 +102,7 @@ TEST(ListingTest, LargeAndNegativeFloatsInFixedNotation) {
 TEST(ListingFileTest, WritesTheTextAndFailsOnAMissingDirectory) {
     test::TempDir dir;
     const test::CompileResult result = test::Compile("x = 1;");
-    const auto labels = ListingLabelsOf(result.compiled.labels);
+    const auto labels = ListingLabelsOf(result.compiled);
     const std::string path = (dir / "t.asm").string();
     ASSERT_TRUE(WriteListing(path, result.compiled.image, labels, result.compiled.variableNames));
     const std::vector<uint8_t> written = test::ReadFileBytes(path);

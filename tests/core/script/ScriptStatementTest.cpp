@@ -15,9 +15,8 @@ namespace {
 // The "# Bytecodes" part of the listing, one entry per line: labels end with ":", instructions
 // are given without their two leading tabs.
 std::vector<std::string> ListingBody(const test::CompileResult& result) {
-    const std::string listing =
-        FormatListing(result.compiled.image, ListingLabelsOf(result.compiled.labels),
-                      result.compiled.variableNames);
+    const std::string listing = FormatListing(
+        result.compiled.image, ListingLabelsOf(result.compiled), result.compiled.variableNames);
     const std::string begin = "# Bytecodes\n";
     const size_t start = listing.find(begin) + begin.size();
     const size_t end = listing.find("\n# Variables");
@@ -140,11 +139,36 @@ TEST(StatementImageTest, ConstructsAreNumberedInSourceOrder) {
     const test::CompileResult result = test::Compile("x = 1; if (x) ; while (x) ; for (;x;) ;");
     EXPECT_EQ(result.errorCount, 0);
     std::set<std::string> names;
-    for (const auto& [name, label] : result.compiled.labels) {
-        names.insert(name);
-        EXPECT_GE(label.address, 10) << name;
+    for (const ListingLabel& label : ListingLabelsOf(result.compiled)) {
+        names.insert(label.name);
+        EXPECT_GE(label.address, 10) << label.name;
     }
     EXPECT_EQ(names, (std::set<std::string>{"@_4", "@_5", "@_8", "@_9", "@_12", "@_13", "@_14"}));
+}
+
+TEST(LabelTableTest, DefinesOnceAndCollectsReferencesByName) {
+    ScriptBuild build("t.scr", "");
+    std::vector<ScriptToken> tokens = Tokenize(build);
+    ScriptCompiler compiler(build, tokens);
+    compiler.code.assign(10, 0);
+
+    EXPECT_TRUE(DefineLabel(compiler, "@_8", 20));
+    EXPECT_FALSE(DefineLabel(compiler, "@_8", 30));
+    ASSERT_GT(compiler.compilerLabels.size(), 8u);
+    EXPECT_EQ(compiler.compilerLabels[8].address, 20);
+    // Not a compiler label's name: numbers have no leading zeros.
+    EXPECT_TRUE(DefineLabel(compiler, "@_08", 5));
+    EXPECT_EQ(compiler.labels.at("@_08").address, 5);
+
+    ReferenceLabel(compiler, "x", 12, 3);
+    EmitJump(compiler, 27, "x", 7);
+    EXPECT_TRUE(DefineLabel(compiler, "x", 40));
+    EXPECT_FALSE(DefineLabel(compiler, "x", 41));
+    const LabelRecord& x = compiler.labels.at("x");
+    EXPECT_EQ(x.address, 40);
+    EXPECT_EQ(x.references, (std::vector<int32_t>{12, 11}));
+    EXPECT_EQ(x.firstReferencePosition, 3u);
+    EXPECT_EQ(test::Hex(std::span(compiler.code).subspan(10)), "1b 00 00");
 }
 
 struct StatementErrorCase {
@@ -224,7 +248,7 @@ struct StatementPositionCase {
 
 class StatementErrorPositionTest : public ::testing::TestWithParam<StatementPositionCase> {};
 
-TEST_P(StatementErrorPositionTest, PointsAtTheSpecifiedToken) {
+TEST_P(StatementErrorPositionTest, PointsAtTheRightToken) {
     const StatementPositionCase& c = GetParam();
     const test::CompileResult result = test::Compile(c.source);
     ASSERT_EQ(result.delivered.size(), 1u);
