@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 
 namespace kestrova::sim {
 namespace {
@@ -116,8 +115,8 @@ bool ScriptMachine::Run(double seconds, ScriptHost& host) {
 }
 
 void ScriptMachine::RunSlice(double seconds, ScriptHost& host) {
-    const long budget =
-        std::clamp(std::lround(seconds * kInstructionsPerSecond), 1L, kLongestBurst);
+    const double instructions = std::min(seconds * kInstructionsPerSecond, double(kLongestBurst));
+    const long budget = std::max(std::lround(instructions), 1L);
     const uint64_t generation = m_generation;
     m_yield = false;
     for (long spent = 0; spent < budget && m_state == State::Running && !m_yield;) {

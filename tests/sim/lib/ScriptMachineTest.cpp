@@ -399,6 +399,11 @@ TEST_F(ScriptMachineTest, DivisionByZeroStopsTheScriptWithAFault) {
         m_machine.Start();
         EXPECT_EQ(m_machine.Fault(), ScriptFault::None) << "a new run clears the fault";
     }
+    // PUSH & x at 10, PUSH 1 at 13, PUSH (0) at 15: the DIV at 16 is where it stopped.
+    Load("x = 1 / 0;");
+    m_machine.Run(kSlice, m_host);
+    EXPECT_EQ(m_machine.FaultAddress(), 16u);
+
     RunToEnd("x = -2147483647 - 1; q = x / -1; r = x % -1;");
     EXPECT_TRUE(Var("q") == I(-2147483647 - 1)) << "the one overflowing quotient wraps";
     EXPECT_TRUE(Var("r") == I(0));
