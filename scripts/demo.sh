@@ -1,40 +1,66 @@
 #!/bin/sh
-# Builds the virtual controller and the command-line tool, starts a virtual controller on a
-# temporary link and drives its first motor for a moment.
+# The desktop program on two virtual controllers: builds kestrova and kestrova-sim, starts the
+# simulator on a temporary link, points the program's scan at it and opens the window. Press
+# "Scan Devices" to find both controllers. The simulator stops when the window closes.
+#
+#   ./scripts/demo.sh          the desktop program (needs a display)
+#   ./scripts/demo.sh --cli    a short command-line session instead: drives motor 1 for a moment
 set -eu
 cd "$(dirname "$0")/.."
+
+mode=gui
+case "${1:-}" in
+"") ;;
+--cli) mode=cli ;;
+-h | --help)
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+    exit 0
+    ;;
+*)
+    echo "usage: $0 [--cli]" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$mode" = gui ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    cat >&2 <<'MESSAGE'
+No display: DISPLAY and WAYLAND_DISPLAY are both unset, so the window has nowhere to open.
+Run it on a virtual X server instead (the window is then not visible; Ctrl-C ends it):
+    xvfb-run -a ./scripts/demo.sh
+or try the command-line session, which needs no display:
+    ./scripts/demo.sh --cli
+MESSAGE
+    exit 1
+fi
+
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target kestrova-sim kestrova-cli
+if [ "$mode" = gui ]; then
+    cmake --build build -j "$(nproc)" --target kestrova kestrova-sim
+else
+    cmake --build build -j "$(nproc)" --target kestrova-sim kestrova-cli
+fi
 
-workdir=$(mktemp -d)
-link="$workdir/kestrova-demo"
-sim_pid=""
+. ./scripts/sim-session.sh
+workdir=$(new_workdir)
 cleanup() {
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
+    stop_sim
     rm -rf "$workdir"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+start_sim "$workdir"
+echo "kestrova-sim: $(cat "$workdir/ready") (linked as $sim_link), controllers 1 and 2"
 
-./build/sim/kestrova-sim --link "$link" --controller 1:102 >"$workdir/ready" &
-sim_pid=$!
-tries=0
-until grep -q '^ready ' "$workdir/ready" 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 50 ]; then
-        echo "kestrova-sim did not start" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-echo "kestrova-sim: $(cat "$workdir/ready") (linked as $link)"
+if [ "$mode" = gui ]; then
+    echo "Starting kestrova; press \"Scan Devices\" to find the two controllers."
+    ./build/src/gui/kestrova
+    exit 0
+fi
 
 cli() {
-    echo "\$ kestrova-cli --port $link $*"
-    ./build/src/cli/kestrova-cli --port "$link" "$@"
+    echo "\$ kestrova-cli --port $sim_link $*"
+    ./build/src/cli/kestrova-cli --port "$sim_link" "$@"
 }
 
 cli info

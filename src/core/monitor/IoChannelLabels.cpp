@@ -1,5 +1,6 @@
 #include "monitor/IoChannelLabels.h"
 
+#include "config/OptionLists.h"
 #include "monitor/ValueFormat.h"
 
 #include <array>
@@ -7,38 +8,10 @@
 namespace kestrova {
 namespace {
 
-constexpr std::array<std::string_view, 9> kDigitalInputNames = {
-    "(None)",
-    "Emergency Stop",
-    "Quick Stop",
-    "Slowdown Stop",
-    "Run Script",
-    "Forward Limit Switch",
-    "Reverse Limit Switch",
-    "Invert Direction",
-    "Load Home Counter",
-};
-
+// The configuration's output list adds what each function is used for in brackets ("Motor Power
+// ON (Brake Release)"); the labels here keep to the short names.
 constexpr std::array<std::string_view, 5> kDigitalOutputNames = {
     "(None)", "Motor Power ON", "Motor is Reversed", "High Voltage", "High Temperature",
-};
-
-constexpr std::array<std::string_view, 15> kAnalogInputNames = {
-    "(None)",
-    "Command: Voltage",
-    "Command: Current",
-    "Command: Velocity",
-    "Command: Position",
-    "Feedback: Position",
-    "Feedback: Velocity",
-    "DI: Emergency Stop",
-    "DI: Quick Stop",
-    "DI: Slowdown Stop",
-    "DI: Run Script",
-    "DI: Forward Limit Switch",
-    "DI: Reverse Limit Switch",
-    "DI: Invert Direction",
-    "DI: Load Home Counter",
 };
 
 std::string_view KindPrefix(IoKind kind) {
@@ -79,12 +52,12 @@ int32_t LimitChannelCount(IoKind kind, int32_t count) {
 std::span<const std::string_view> IoFunctionNames(IoKind kind) {
     switch (kind) {
     case IoKind::DigitalInput:
-        return kDigitalInputNames;
+        return CDiFunctions.choices;
     case IoKind::DigitalOutput:
         return kDigitalOutputNames;
     case IoKind::AnalogInput:
     case IoKind::PulseInput:
-        return kAnalogInputNames;
+        return CAiFunctions.choices;
     }
     return {};
 }

@@ -104,21 +104,45 @@ void DrawTabIcon(QPainter& painter, TabIcon icon) {
     const QColor ink(50, 70, 110);
     painter.setPen(QPen(ink, 1.0));
     switch (icon) {
-    case TabIcon::Controller:
-        painter.setBrush(QColor(90, 130, 200));
-        painter.drawRoundedRect(QRectF(1.5, 3.5, 13, 9), 1.5, 1.5);
-        painter.setBrush(QColor(120, 230, 120));
-        painter.drawEllipse(QRectF(3.5, 6, 3, 3));
-        painter.setBrush(QColor(240, 200, 60));
-        painter.drawEllipse(QRectF(8, 6, 3, 3));
+    case TabIcon::Controller: {
+        // A controller box: terminal block on top, two status LEDs on its front.
+        painter.setBrush(QColor(200, 200, 205));
+        painter.drawRect(QRectF(3.5, 1.5, 9, 3));
+        painter.setBrush(QColor(90, 95, 105));
+        for (qreal x : {5.5, 8.0, 10.5}) {
+            painter.drawEllipse(QPointF(x, 3.0), 0.8, 0.8);
+        }
+        QLinearGradient body(0, 4.5, 0, 14.5);
+        body.setColorAt(0.0, QColor(110, 150, 215));
+        body.setColorAt(1.0, QColor(50, 85, 150));
+        painter.setBrush(body);
+        painter.drawRoundedRect(QRectF(1.5, 4.5, 13, 10), 1.5, 1.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(90, 235, 100));
+        painter.drawEllipse(QRectF(3.5, 10, 2.5, 2.5));
+        painter.setBrush(QColor(250, 190, 50));
+        painter.drawEllipse(QRectF(7, 10, 2.5, 2.5));
         break;
-    case TabIcon::Motor:
-        painter.setBrush(QColor(170, 175, 185));
-        painter.drawRoundedRect(QRectF(1.5, 4.5, 10, 8), 2, 2);
-        painter.drawRect(QRectF(11.5, 7.5, 3, 2));
-        painter.drawLine(QPointF(4, 6.5), QPointF(4, 10.5));
-        painter.drawLine(QPointF(7, 6.5), QPointF(7, 10.5));
+    }
+    case TabIcon::Motor: {
+        // A motor from the side: finned body, darker end bell, shaft and feet.
+        painter.setBrush(QColor(120, 125, 135));
+        painter.drawRect(QRectF(3.5, 12.5, 7, 2));
+        QLinearGradient body(0, 3.5, 0, 12.5);
+        body.setColorAt(0.0, QColor(215, 220, 228));
+        body.setColorAt(0.5, QColor(160, 168, 180));
+        body.setColorAt(1.0, QColor(105, 112, 125));
+        painter.setBrush(body);
+        painter.drawRoundedRect(QRectF(2.5, 3.5, 9, 9), 1.5, 1.5);
+        painter.setBrush(QColor(80, 90, 110));
+        painter.drawRoundedRect(QRectF(0.5, 4.5, 2.5, 7), 1, 1);
+        painter.drawRect(QRectF(11.5, 7, 4, 2));
+        painter.setPen(QPen(QColor(95, 102, 115), 0.8));
+        for (qreal x : {5.0, 7.0, 9.0}) {
+            painter.drawLine(QPointF(x, 4.5), QPointF(x, 11.5));
+        }
         break;
+    }
     case TabIcon::Monitor:
         painter.setBrush(QColor(30, 40, 50));
         painter.drawRect(QRectF(1.5, 2.5, 13, 9));
@@ -215,6 +239,10 @@ QPixmap Artwork::StopSign(int size, qreal devicePixelRatio) {
     painter.drawText(box.adjusted(0, size * 0.48, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                      QStringLiteral("STOP"));
     return pixmap;
+}
+
+QIcon Artwork::StopSignIcon(int size) {
+    return IconAtScales([size](qreal ratio) { return StopSign(size, ratio); });
 }
 
 QIcon Artwork::WindowIcon() {

@@ -23,6 +23,8 @@ public:
     static QIcon TabIconImage(TabIcon icon);
     // The red octagon lettered "Emergency STOP", at the given logical size.
     static QPixmap StopSign(int size, qreal devicePixelRatio = 1.0);
+    // The stop sign drawn for every common scale, so it stays sharp on any screen.
+    static QIcon StopSignIcon(int size);
     static QIcon WindowIcon();
 };
 

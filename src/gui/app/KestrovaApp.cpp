@@ -1,13 +1,17 @@
 #include "app/KestrovaApp.h"
 
+#include "app/Artwork.h"
 #include "app/KestrovaDlg.h"
 #include "app/ScreenshotTool.h"
 
 #include "platform/FtdiLatency.h"
 #include "platform/MultimediaTimer.h"
+#include "settings/SettingsLocation.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+
+#include <filesystem>
 
 namespace kestrova::gui {
 
@@ -29,23 +33,34 @@ bool CKestrovaApp::ParseOptions(const QStringList& arguments, StartOptions& opti
     return true;
 }
 
+void CKestrovaApp::EnterProgramHome() {
+    // The default file names of the pages ("example.scr", "OB_DCX.bin") are relative, and belong
+    // beside the settings: the program's own directory, or the per-user one when that is not
+    // writable.
+    const std::filesystem::path home = SettingsFilePath(CurrentSettingsEnvironment()).parent_path();
+    std::error_code ignored;
+    std::filesystem::create_directories(home, ignored);
+    QDir::setCurrent(QString::fromStdString(home.string()));
+}
+
 int CKestrovaApp::Run(const StartOptions& options) {
     CMultimediaTimer timer;
-    // Relative file names (settings, help page, default files) are the program's own.
-    const QString workingDirectory = QDir::currentPath();
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    const QString startDirectory = QDir::currentPath();
+    EnterProgramHome();
     // Short answers from FTDI ports come at once instead of after the driver's 16 ms.
     SetFtdiLatencyTimers();
     timer.Start();
+    // Every window of the program, the plot and the dialogs too, carries the program's icon.
+    QApplication::setWindowIcon(Artwork::WindowIcon());
     int result = 0;
     {
         CKestrovaDlg mainWindow;
         if (options.screenshotDirectory.isEmpty()) {
-            result = mainWindow.exec();
-            result = 0;
+            mainWindow.exec();
         } else {
+            // A relative DIR means where the command was typed.
             const QString target =
-                QDir(workingDirectory).absoluteFilePath(options.screenshotDirectory);
+                QDir(startDirectory).absoluteFilePath(options.screenshotDirectory);
             result = RunScreenshots(mainWindow, target);
         }
     }

@@ -13,7 +13,11 @@ class CKestrovaApp {
 public:
     // Parses the program's own options; false with a message on a usage error.
     static bool ParseOptions(const QStringList& arguments, StartOptions& options, QString& error);
+    // Prepares the process, runs the main window until it closes, and ends in order.
     int Run(const StartOptions& options);
+
+private:
+    static void EnterProgramHome();
 };
 
 } // namespace kestrova::gui

@@ -1,8 +1,9 @@
 #include "app/KestrovaDlg.h"
 
 #include "app/Artwork.h"
+#include "app/CommPortCfgDlg.h"
+#include "app/ScanProgressDlg.h"
 #include "app/TabDialog.h"
-#include "app/WindowPlacement.h"
 #include "config/ConfigurationTab.h"
 #include "firmware/UpdateDlg.h"
 #include "monitor/RealTimePlotDlg.h"
@@ -11,11 +12,13 @@
 #include "ui/pages/MotorControllerListTab.h"
 #include "ui/pages/ScriptEditorTab.h"
 
+#include "KOVA/EmergencyStop.h"
 #include "KOVA/KOVA_Interface.h"
-#include "objects/ObjectDictionary.h"
 #include "settings/AppIni.h"
 #include "settings/SettingsLocation.h"
+#include "settings/WindowPlacement.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -35,12 +39,36 @@ namespace {
 QPushButton* CommandButton(const char* text, QWidget* parent) {
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
     button->setAutoDefault(false);
+    // A little air around the text; the selector beside them takes the rest of the row.
+    button->setMinimumWidth(button->sizeHint().width() +
+                            2 * button->fontMetrics().averageCharWidth());
     return button;
 }
 
+ScanSettings ScanSettingsOf(const CAppIni& settings) {
+    return {settings.scanBegin, settings.scanEnd, settings.canBitrate, settings.comBaudrate,
+            settings.trTimeout};
+}
+
+ScanSources MachineSources(const CAppIni& settings) {
+    return MachineScanSources(settings.ScanPortList());
+}
+
+// Holds a flag up for as long as it lives, whichever way the scope is left.
+class RaisedFlag {
+public:
+    explicit RaisedFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~RaisedFlag() { m_flag = false; }
+    RaisedFlag(const RaisedFlag&) = delete;
+    RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 } // namespace
 
-CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent) {
+CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent), m_scanSources(MachineSources) {
     setWindowTitle(QString::fromUtf8(kMainWindowTitle));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -48,7 +76,6 @@ CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent) {
 
     m_settings = std::make_unique<CAppIni>(SettingsFilePath(CurrentSettingsEnvironment()));
     m_settings->Load();
-    m_currentController = nullptr;
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -58,7 +85,7 @@ CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent) {
     headerAndButtons->addWidget(BuildButtonRow());
     top->addLayout(headerAndButtons, 1);
     m_emergencyStop = new QToolButton(this);
-    m_emergencyStop->setIcon(QIcon(Artwork::StopSign(64, devicePixelRatioF())));
+    m_emergencyStop->setIcon(Artwork::StopSignIcon(64));
     m_emergencyStop->setIconSize(QSize(64, 64));
     m_emergencyStop->setAutoRaise(true);
     m_emergencyStop->setToolTip(
@@ -84,12 +111,13 @@ CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent) {
 
 CKestrovaDlg::~CKestrovaDlg() {
     m_plot.reset();
-    m_settings->winSx = frameGeometry().left();
-    m_settings->winSy = frameGeometry().top();
     m_settings->tabSel = m_tabs->ShownIndex();
+    // The pages go before the connections their rows and timers refer to.
     delete m_tabs;
     m_tabs = nullptr;
-    m_currentController = nullptr;
+    m_settings->winSx = frameGeometry().left();
+    m_settings->winSy = frameGeometry().top();
+    m_registry.CloseAllConnections();
     // The settings object writes the file as it goes.
     m_settings.reset();
 }
@@ -125,13 +153,17 @@ QWidget* CKestrovaDlg::BuildButtonRow() {
     auto* firmware = CommandButton("Firmware Update", row);
     auto* help = CommandButton("?", row);
     help->setFixedWidth(help->sizeHint().height() * 3 / 2);
+    // The selector takes the room the buttons leave, so long port names stay readable.
     for (QWidget* widget : std::initializer_list<QWidget*>{portConfig, scan, m_controllerCombo,
                                                            plot, firmware, help}) {
-        layout->addWidget(widget);
+        layout->addWidget(widget, widget == m_controllerCombo ? 1 : 0);
     }
     connect(portConfig, &QPushButton::clicked, this, &CKestrovaDlg::OpenPortConfiguration);
     connect(scan, &QPushButton::clicked, this, &CKestrovaDlg::ScanDevices);
-    connect(m_controllerCombo, &QComboBox::activated, this, &CKestrovaDlg::SelectController);
+    // Only a change of entry: picking the shown one again reloads nothing. Filling the box during
+    // a scan changes it too, and is refused there.
+    connect(m_controllerCombo, &QComboBox::currentIndexChanged, this,
+            &CKestrovaDlg::SelectController);
     connect(plot, &QPushButton::clicked, this, &CKestrovaDlg::ToggleRealTimePlot);
     connect(firmware, &QPushButton::clicked, this, &CKestrovaDlg::OpenFirmwareUpdate);
     connect(help, &QPushButton::clicked, this, &CKestrovaDlg::ShowHelp);
@@ -172,15 +204,23 @@ void CKestrovaDlg::PlaceWindow() {
 }
 
 void CKestrovaDlg::SelectController(int index) {
+    if (!m_scanning) {
+        ApplySelection(index);
+    }
+}
+
+void CKestrovaDlg::ApplySelection(int index) {
     if (m_controllerCombo->count() == 0) {
         return;
     }
     if (index >= 0 && index != m_controllerCombo->currentIndex()) {
+        const QSignalBlocker once(m_controllerCombo);
         m_controllerCombo->setCurrentIndex(index);
     }
-    m_currentController =
+    auto* controller =
         reinterpret_cast<CKOVA_Interface*>(m_controllerCombo->currentData().value<quintptr>());
-    if (m_currentController != nullptr) {
+    m_registry.SetCurrentController(controller);
+    if (controller != nullptr) {
         NotifyControllerChanged();
     }
 }
@@ -196,28 +236,15 @@ void CKestrovaDlg::NotifyControllerChanged() {
 }
 
 void CKestrovaDlg::EmergencyStop() {
-    CKOVA_Interface* controller = m_currentController;
-    if (controller == nullptr) {
-        return;
-    }
-    // Each write goes out even when the one before failed.
-    struct Write {
-        int index;
-        int subIndex;
-        int32_t value;
-    };
-    const Write sequence[] = {
-        {obj::kSystemCommand, 0, syscmd::kStopScript}, {obj::kCommand, 1, motorcmd::kQuickStop},
-        {obj::kCommand, 2, motorcmd::kQuickStop},      {obj::kCommand, 1, motorcmd::kPowerOff},
-        {obj::kCommand, 2, motorcmd::kPowerOff},
-    };
-    for (const Write& write : sequence) {
-        int32_t value = write.value;
-        controller->SetVal(value, write.index, write.subIndex);
+    if (CKOVA_Interface* controller = CurrentController()) {
+        kestrova::EmergencyStop(*controller);
     }
 }
 
 void CKestrovaDlg::ToggleRealTimePlot() {
+    if (m_scanning) {
+        return;
+    }
     m_plot->setVisible(!m_plot->isVisible());
     StorePlotVisibility();
 }
@@ -227,6 +254,9 @@ void CKestrovaDlg::StorePlotVisibility() {
 }
 
 void CKestrovaDlg::accept() {
+    if (m_scanning) {
+        return;
+    }
     StorePlotVisibility();
     for (int i = 0; i < m_tabs->count(); ++i) {
         m_tabs->Page(i)->OnAccept();
@@ -234,6 +264,9 @@ void CKestrovaDlg::accept() {
 }
 
 void CKestrovaDlg::reject() {
+    if (m_scanning) {
+        return;
+    }
     StorePlotVisibility();
     for (int i = 0; i < m_tabs->count(); ++i) {
         m_tabs->Page(i)->OnCancel();
@@ -241,26 +274,81 @@ void CKestrovaDlg::reject() {
     QDialog::reject();
 }
 
-void CKestrovaDlg::DropAllControllers() {
-    m_currentController = nullptr;
-    m_controllerCombo->clear();
-    m_controllerListPage->ClearRows();
+void CKestrovaDlg::closeEvent(QCloseEvent* event) {
+    // The scan's connections are still being made; the window goes when it has ended.
+    if (m_scanning) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
-void CKestrovaDlg::ScanDevices() {
-    m_currentController = nullptr;
+void CKestrovaDlg::DropAllControllers() {
     m_controllerCombo->clear();
     m_controllerListPage->ClearRows();
+    // Closes every port, so a link of the wizard's own can take one.
+    m_registry.CloseAllConnections();
+}
+
+bool CKestrovaDlg::ScanDevices() {
+    if (m_scanning) {
+        return false;
+    }
+    {
+        const RaisedFlag scanning(m_scanning);
+        m_registry.SetCurrentController(nullptr);
+        m_controllerCombo->clear();
+        m_controllerListPage->ClearRows();
+        RunScan();
+        ListControllers();
+    }
+    if (m_controllerCombo->count() > 0) {
+        ApplySelection(0);
+    }
+    return true;
+}
+
+void CKestrovaDlg::RunScan() {
+    CScanProgressDlg progress(this);
+    progress.show();
+    // On screen before the first port is opened.
+    QCoreApplication::processEvents();
+    const ScanSources sources = m_scanSources(*m_settings);
+    kestrova::ScanDevices(
+        m_registry, ScanSettingsOf(*m_settings), sources, [this, &progress](const ScanStep& step) {
+            progress.ShowStep(step, static_cast<int>(m_registry.Controllers().size()));
+        });
+}
+
+void CKestrovaDlg::ListControllers() {
+    for (const ControllerEntry& entry : m_registry.Controllers()) {
+        m_controllerCombo->addItem(QString::fromStdString(entry.displayName),
+                                   QVariant::fromValue(reinterpret_cast<quintptr>(
+                                       static_cast<CKOVA_Interface*>(entry.connection.get()))));
+        m_controllerListPage->AddControllerRows(entry);
+    }
 }
 
 void CKestrovaDlg::ShowHelp() {
+    if (m_scanning) {
+        return;
+    }
     const QString page = QDir(QCoreApplication::applicationDirPath()).filePath("help.html");
     QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }
 
-void CKestrovaDlg::OpenPortConfiguration() {}
+void CKestrovaDlg::OpenPortConfiguration() {
+    if (m_scanning) {
+        return;
+    }
+    CCommPortCfgDlg dialog(*m_settings, this);
+    dialog.exec();
+}
 
 void CKestrovaDlg::OpenFirmwareUpdate() {
+    if (m_scanning) {
+        return;
+    }
     CUpdateDlg wizard(*this);
     wizard.exec();
 }

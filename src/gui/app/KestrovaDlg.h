@@ -1,8 +1,12 @@
 // The main window: command buttons, controller selector, emergency stop and the five pages.
 #pragma once
 
+#include "comm/scan/ConnectionRegistry.h"
+#include "comm/scan/ScanDevices.h"
+
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -37,10 +41,19 @@ public:
 
     CAppIni& Settings() { return *m_settings; }
     // The controller every page except the Controller List works on; none until a scan finds one.
-    CKOVA_Interface* CurrentController() const { return m_currentController; }
-    void SetCurrentController(CKOVA_Interface* controller) { m_currentController = controller; }
+    // The registry holds it, so emptying the registry can never leave it dangling.
+    CKOVA_Interface* CurrentController() const { return m_registry.CurrentController(); }
+    void SetCurrentController(CKOVA_Interface* controller) {
+        m_registry.SetCurrentController(controller);
+    }
+    const CConnectionRegistry& Registry() const { return m_registry; }
+
+    // Where "Scan Devices" looks; by default the machine's ports and the `scanPorts` setting.
+    using ScanSourceFactory = std::function<ScanSources(const CAppIni& settings)>;
+    void SetScanSources(ScanSourceFactory factory) { m_scanSources = std::move(factory); }
 
     // Makes the combo box entry at index current and tells the pages, in their fixed order.
+    // Refused while a scan runs.
     void SelectController(int index);
     // Tells the pages that the current controller changed: list, motor, IO, configuration, script.
     void NotifyControllerChanged();
@@ -51,8 +64,14 @@ public:
 
     void EmergencyStop();
     void ToggleRealTimePlot();
-    void ScanDevices();
+    // Empties the selector and the Controller List, scans with a progress window, lists what
+    // answered and makes the first controller current. False, and nothing done, when a scan is
+    // already running.
+    bool ScanDevices();
+    // True from the start to the end of a scan: no other command may start meanwhile.
+    bool IsScanning() const { return m_scanning; }
     void ShowHelp();
+    void OpenPortConfiguration();
 
     CTabDialog& Tabs() { return *m_tabs; }
     QComboBox& ControllerCombo() { return *m_controllerCombo; }
@@ -69,17 +88,24 @@ public slots:
     // Escape and the close box: the pages' cancel operations run, then the window closes.
     void reject() override;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QWidget* BuildHeader();
     QWidget* BuildButtonRow();
     void BuildPages();
     void PlaceWindow();
     void StorePlotVisibility();
-    void OpenPortConfiguration();
     void OpenFirmwareUpdate();
+    void RunScan();
+    void ListControllers();
+    void ApplySelection(int index);
 
     std::unique_ptr<CAppIni> m_settings;
-    CKOVA_Interface* m_currentController = nullptr;
+    CConnectionRegistry m_registry;
+    ScanSourceFactory m_scanSources;
+    bool m_scanning = false;
     std::unique_ptr<CRealTimePlotDlg> m_plot;
     CTabDialog* m_tabs = nullptr;
     QComboBox* m_controllerCombo = nullptr;

@@ -1,14 +1,19 @@
 #include "app/ScreenshotTool.h"
 
+#include "app/CommPortCfgDlg.h"
 #include "app/KestrovaDlg.h"
+#include "app/ScanProgressDlg.h"
 #include "app/TabDialog.h"
 #include "firmware/UpdateDlg.h"
 #include "monitor/RealTimePlotDlg.h"
+#include "ui/pages/ControllerChannelList.h"
+#include "ui/pages/MotorControllerListTab.h"
 #include "ui/pages/ScriptCodeEditor.h"
 #include "ui/pages/ScriptEditorTab.h"
 
 #include "settings/AppIni.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,6 +21,7 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,12 +43,24 @@ struct Shot {
     const char* name;
     // Makes the window ready and returns it; the window is grabbed as it then looks.
     std::function<QWidget*(CKestrovaDlg&)> prepare;
+    // Or a picture taken earlier; used when set.
+    QPixmap taken = {};
 };
 
 QWidget* ShowTab(CKestrovaDlg& mainWindow, int index) {
     mainWindow.Tabs().SelectTab(index);
     LetEventsRun(600);
     return &mainWindow;
+}
+
+// Every channel ticked and polled, as a user watching them all would have it.
+QWidget* ShowControllerList(CKestrovaDlg& mainWindow) {
+    CMotorControllerListTab& page = mainWindow.ControllerListPage();
+    for (int row = 0; row < page.RowCount(); ++row) {
+        page.List().SetTicked(row, true);
+    }
+    page.SetAutoUpdate(true);
+    return ShowTab(mainWindow, 0);
 }
 
 constexpr const char* kDemoScript = "// Ramp motor 1 up and down\n"
@@ -98,7 +116,45 @@ QWidget* ShowPlotWithTraces(CKestrovaDlg& mainWindow) {
     return &plot;
 }
 
-std::vector<Shot> Shots() {
+// A dialog of its own for one picture; it goes when the shots do.
+template <typename Dialog>
+std::function<QWidget*(CKestrovaDlg&)>
+ShowDialog(std::function<std::unique_ptr<Dialog>(CKestrovaDlg&)> make) {
+    auto dialog = std::make_shared<std::unique_ptr<Dialog>>();
+    return [dialog, make](CKestrovaDlg& w) -> QWidget* {
+        *dialog = make(w);
+        (*dialog)->show();
+        LetEventsRun(200);
+        return dialog->get();
+    };
+}
+
+// The scan's progress window as it looks while a port is asked for controllers. The picture is
+// taken from inside the scan, the first time the window names a device id.
+class ScanProgressCatcher {
+public:
+    ScanProgressCatcher() {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start();
+    }
+    const QPixmap& Picture() const { return m_picture; }
+
+private:
+    void Look() {
+        auto* progress = qobject_cast<CScanProgressDlg*>(QApplication::activeModalWidget());
+        if (progress != nullptr &&
+            progress->StepText().contains(QStringLiteral("baud, device ID"))) {
+            m_picture = progress->grab();
+            m_timer.stop();
+        }
+    }
+
+    QTimer m_timer;
+    QPixmap m_picture;
+};
+
+std::vector<Shot> Shots(const QPixmap& scanProgress) {
     // One wizard for its four pages; it goes when the shots do.
     auto wizard = std::make_shared<std::unique_ptr<CUpdateDlg>>();
     auto wizardStep = [wizard](CKestrovaDlg& w, int step) -> QWidget* {
@@ -111,18 +167,47 @@ std::vector<Shot> Shots() {
         return wizard->get();
     };
     return {
-        {"controller-list", [](CKestrovaDlg& w) { return ShowTab(w, 0); }},
+        {"controller-list", ShowControllerList},
         {"motor-control", [](CKestrovaDlg& w) { return ShowTab(w, 1); }},
         {"io-monitoring", [](CKestrovaDlg& w) { return ShowTab(w, 2); }},
         {"configuration", [](CKestrovaDlg& w) { return ShowTab(w, 3); }},
         {"script", [](CKestrovaDlg& w) { return ShowTab(w, 4); }},
         {"script-after-build", ShowScriptAfterBuild},
         {"real-time-plot", ShowPlotWithTraces},
+        {"port-configuration", ShowDialog<CCommPortCfgDlg>([](CKestrovaDlg& w) {
+             return std::make_unique<CCommPortCfgDlg>(w.Settings(), &w);
+         })},
+        {"scan-progress", nullptr, scanProgress},
         {"firmware-target", [wizardStep](CKestrovaDlg& w) { return wizardStep(w, 1); }},
         {"firmware-file", [wizardStep](CKestrovaDlg& w) { return wizardStep(w, 2); }},
         {"firmware-port", [wizardStep](CKestrovaDlg& w) { return wizardStep(w, 3); }},
         {"firmware-download", [wizardStep](CKestrovaDlg& w) { return wizardStep(w, 4); }},
     };
+}
+
+int TakeShots(CKestrovaDlg& mainWindow, const QString& directory, const QPixmap& scanProgress) {
+    int number = 1;
+    for (const Shot& shot : Shots(scanProgress)) {
+        const QString file = QDir(directory).filePath(
+            QStringLiteral("%1-%2.png").arg(number++, 2, 10, QLatin1Char('0')).arg(shot.name));
+        QPixmap picture = shot.taken;
+        if (!shot.prepare && picture.isNull()) {
+            // Nothing was scanned, so there was no progress to picture.
+            std::fprintf(stderr, "kestrova: no picture for %s\n", shot.name);
+            continue;
+        }
+        if (shot.prepare) {
+            if (QWidget* window = shot.prepare(mainWindow)) {
+                picture = window->grab();
+            }
+        }
+        if (picture.isNull() || !picture.save(file)) {
+            std::fprintf(stderr, "kestrova: cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+        QTextStream(stdout) << file << '\n';
+    }
+    return 0;
 }
 
 } // namespace
@@ -133,20 +218,22 @@ int RunScreenshots(CKestrovaDlg& mainWindow, const QString& directory) {
         return 1;
     }
     mainWindow.show();
-    mainWindow.ScanDevices();
-    LetEventsRun(300);
-    int number = 1;
-    for (const Shot& shot : Shots()) {
-        QWidget* window = shot.prepare(mainWindow);
-        const QString file = QDir(directory).filePath(
-            QStringLiteral("%1-%2.png").arg(number++, 2, 10, QLatin1Char('0')).arg(shot.name));
-        if (window == nullptr || !window->grab().save(file)) {
-            std::fprintf(stderr, "kestrova: cannot write %s\n", qPrintable(file));
-            return 1;
-        }
-        QTextStream(stdout) << file << '\n';
+    // Only the ports named in the settings: pictures are no reason to power real motors on.
+    mainWindow.SetScanSources([](const CAppIni& settings) {
+        return ScanSources{nullptr, settings.ScanPortList()};
+    });
+    QPixmap scanProgress;
+    {
+        const ScanProgressCatcher catcher;
+        mainWindow.ScanDevices();
+        scanProgress = catcher.Picture();
     }
-    return 0;
+    LetEventsRun(300);
+    // The pictures tick "Update Auto."; the user's own choice is what the settings keep.
+    const bool storedAutoUpdate = mainWindow.ControllerListPage().AutoUpdate();
+    const int result = TakeShots(mainWindow, directory, scanProgress);
+    mainWindow.ControllerListPage().SetAutoUpdate(storedAutoUpdate);
+    return result;
 }
 
 } // namespace kestrova::gui

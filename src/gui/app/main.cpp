@@ -3,15 +3,41 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kestrova [--screenshots DIR]\n"
+    "  --screenshots DIR  scan, then write a picture of every page and window to DIR/NN-name.png\n"
+    "                     and exit\n"
+    "Settings: Kestrova.ini beside the program, in ~/.config/kestrova, or in $KESTROVA_HOME.\n";
+
+// Before the window system is reached, so the usage shows even without a display.
+bool AsksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
+    // Lets a Wayland desktop match the window to a kestrova.desktop entry.
+    QApplication::setDesktopFileName(QStringLiteral("kestrova"));
     kestrova::gui::StartOptions options;
     QString error;
     if (!kestrova::gui::CKestrovaApp::ParseOptions(QApplication::arguments(), options, error)) {
-        std::fprintf(stderr, "kestrova: %s\nusage: kestrova [--screenshots DIR]\n",
-                     qPrintable(error));
+        std::fprintf(stderr, "kestrova: %s\n%s", qPrintable(error), kUsage);
         return 2;
     }
     kestrova::gui::CKestrovaApp app;

@@ -1,7 +1,6 @@
 #include "monitor/RealTimePlotDlg.h"
 
 #include "app/KestrovaDlg.h"
-#include "app/WindowPlacement.h"
 #include "monitor/ColorRef.h"
 #include "monitor/ObjectsSelectionDlg.h"
 #include "widgets/strip_chart/OScopeCtrl.h"
@@ -9,6 +8,7 @@
 #include "monitor/PlotObjects.h"
 #include "monitor/TraceCsv.h"
 #include "settings/AppIni.h"
+#include "settings/WindowPlacement.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

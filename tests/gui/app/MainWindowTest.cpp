@@ -3,7 +3,6 @@
 
 #include "app/KestrovaDlg.h"
 #include "app/TabDialog.h"
-#include "app/WindowPlacement.h"
 #include "monitor/RealTimePlotDlg.h"
 #include "settings/AppIni.h"
 
@@ -43,25 +42,6 @@ private slots:
         CKestrovaDlg window;
         QCOMPARE(window.Tabs().ShownIndex(), shown);
         QCOMPARE(window.Tabs().currentIndex(), shown);
-    }
-
-    void windowPositionIsClampedToTheScreen_data() {
-        QTest::addColumn<int>("x");
-        QTest::addColumn<int>("y");
-        QTest::addColumn<int>("expectedX");
-        QTest::addColumn<int>("expectedY");
-        QTest::newRow("inside") << 100 << 50 << 100 << 50;
-        QTest::newRow("negative") << -20 << -1 << 0 << 0;
-        QTest::newRow("beyond right and bottom") << 5000 << 3000 << 1024 - 300 - 1 << 768 - 200 - 1;
-    }
-    void windowPositionIsClampedToTheScreen() {
-        QFETCH(int, x);
-        QFETCH(int, y);
-        QFETCH(int, expectedX);
-        QFETCH(int, expectedY);
-        const auto placed = kestrova::gui::ClampWindowPosition({x, y}, 300, 200, 1024, 768);
-        QCOMPARE(placed.x, expectedX);
-        QCOMPARE(placed.y, expectedY);
     }
 
     void tabTitlesInOrder() {

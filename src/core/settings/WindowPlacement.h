@@ -1,7 +1,7 @@
 // Keeps a saved window position on the screen. Pure, so it is tested without a display.
 #pragma once
 
-namespace kestrova::gui {
+namespace kestrova {
 
 struct WindowPosition {
     int x;
@@ -21,4 +21,4 @@ inline WindowPosition ClampWindowPosition(WindowPosition saved, int width, int h
     return {clamp(saved.x, screenWidth - width - 1), clamp(saved.y, screenHeight - height - 1)};
 }
 
-} // namespace kestrova::gui
+} // namespace kestrova

@@ -1,0 +1,18 @@
+#include "comm/scan/ScanStepText.h"
+
+namespace kestrova {
+
+std::string ScanStepText(const ScanStep& step) {
+    std::string text;
+    if (step.stage == ScanStep::Stage::SerialPort) {
+        text = step.linkName + " at " + std::to_string(step.baudRate) + " baud";
+    } else {
+        text = "USB-CAN adapter on " + step.linkName;
+    }
+    if (step.deviceId != 0) {
+        text += ", device ID " + std::to_string(step.deviceId);
+    }
+    return text;
+}
+
+} // namespace kestrova

@@ -1,0 +1,25 @@
+#include "comm/scan/ScanStepText.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrova {
+namespace {
+
+TEST(ScanStepTextTest, NamesLinkRateAndId) {
+    using Stage = ScanStep::Stage;
+    const std::pair<ScanStep, std::string> cases[] = {
+        {{Stage::SerialPort, "ttyUSB0", 115200, 1}, "ttyUSB0 at 115200 baud, device ID 1"},
+        {{Stage::SerialAdapter, "ttyUSB1", 921600, 0}, "USB-CAN adapter on ttyUSB1"},
+        {{Stage::SerialAdapter, "ttyUSB1", 921600, 3}, "USB-CAN adapter on ttyUSB1, device ID 3"},
+        {{Stage::FtdiAdapter, "USB-CAN [A1B2]", 0, 2},
+         "USB-CAN adapter on USB-CAN [A1B2], device ID 2"},
+        {{Stage::SerialPort, "/tmp/zarvo", 9600, 2147483647},
+         "/tmp/zarvo at 9600 baud, device ID 2147483647"},
+    };
+    for (const auto& [step, expected] : cases) {
+        EXPECT_EQ(ScanStepText(step), expected);
+    }
+}
+
+} // namespace
+} // namespace kestrova
