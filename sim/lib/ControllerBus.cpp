@@ -12,6 +12,9 @@ ControllerBus::ControllerBus(const SimConfig& config, FlashMemory& flash,
         auto created = std::make_unique<VirtualController>(
             controller.deviceId, *model, flash, engines != nullptr ? engines() : nullptr);
         created->SetBootLoaderReachable(!config.adapter);
+        if (config.adapter) {
+            created->JoinCanBus([this](int id) { return FindByDeviceId(id); });
+        }
         m_controllers.push_back(std::move(created));
     }
 }

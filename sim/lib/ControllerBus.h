@@ -30,7 +30,11 @@ class ControllerBus {
 public:
     static constexpr size_t kLogLimit = 100000;
 
+    // engines makes each controller's script engine (nullptr: the bytecode machine).
     ControllerBus(const SimConfig& config, FlashMemory& flash, ScriptEngineFactory engines);
+    // The controllers on a CAN bus find each other through the bus; it stays where it is.
+    ControllerBus(const ControllerBus&) = delete;
+    ControllerBus& operator=(const ControllerBus&) = delete;
 
     std::vector<std::unique_ptr<VirtualController>>& Controllers() { return m_controllers; }
     // Serial frames carry the low 8 bits of the id; CAN messages the whole id.

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <vector>
 
 namespace kestrova::sim {
 
@@ -19,6 +18,24 @@ public:
     // False when the object cannot be read or written, as on the line.
     virtual bool ReadObject(int index, int subIndex, WireValue& value) = 0;
     virtual bool WriteObject(int index, int subIndex, const WireValue& value) = 0;
+    // Objects of the controller with this device id on the same CAN bus (GETRV/SETRV); false
+    // when no such controller answers.
+    virtual bool ReadRemoteObject(int deviceId, int index, int subIndex, WireValue& value) = 0;
+    virtual bool WriteRemoteObject(int deviceId, int index, int subIndex,
+                                   const WireValue& value) = 0;
+};
+
+// Why a script stopped before its HALT. The controller reports the code in _system_status.
+enum class ScriptFault : uint8_t {
+    None = 0,
+    DivisionByZero = 1,
+    StackOverflow = 2,
+    StackUnderflow = 3,
+    UnknownInstruction = 4,
+    JumpOutsideCode = 5,
+    VariableOutOfRange = 6,
+    NotAReference = 7,
+    CodeOverrun = 8,
 };
 
 class ScriptEngine {
@@ -28,26 +45,18 @@ public:
     virtual void Load(std::span<const uint8_t> image, int variableCount) = 0;
     virtual void Start() = 0;
     virtual void Stop() = 0;
-    // Executes what fits into this much controller time; false once the script has ended.
+    // Executes what fits into this much controller time; false once the script has ended. The
+    // host's objects may start, stop or reload this engine while it runs.
     virtual bool Run(double seconds, ScriptHost& host) = 0;
     // Variable n (counted from 0); 0 for a number the image does not have.
     virtual float Variable(int number) const = 0;
-};
-
-// Keeps a started script "running" until it is stopped, with all variables at 0. Stands in until
-// a bytecode machine is plugged in.
-class IdleScriptEngine final : public ScriptEngine {
-public:
-    void Load(std::span<const uint8_t> image, int variableCount) override;
-    void Start() override {}
-    void Stop() override {}
-    bool Run(double seconds, ScriptHost& host) override;
-    float Variable(int number) const override;
-
-private:
-    std::vector<float> m_variables;
+    // What ended the last run, until the next Load or Start.
+    virtual ScriptFault Fault() const { return ScriptFault::None; }
 };
 
 using ScriptEngineFactory = std::unique_ptr<ScriptEngine> (*)();
+
+// The controller's own bytecode machine.
+std::unique_ptr<ScriptEngine> MakeScriptMachine();
 
 } // namespace kestrova::sim

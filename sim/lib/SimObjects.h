@@ -110,7 +110,10 @@ constexpr int32_t kPositionError = 1 << 7;
 constexpr int32_t kAll = 0xFF;
 } // namespace fault
 
-// Bit of _system_status.
+// Bits of _system_status: a script runs; the last run stopped on a fault, whose code
+// (ScriptFault) stands in bits 24 to 31.
 constexpr int32_t kSystemScriptRunning = 1 << 16;
+constexpr int32_t kSystemScriptFault = 1 << 17;
+constexpr int kSystemScriptFaultShift = 24;
 
 } // namespace kestrova::sim

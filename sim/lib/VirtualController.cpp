@@ -54,7 +54,7 @@ WireValue Real(float value) {
 VirtualController::VirtualController(int configuredId, const ModelSpec& model, FlashMemory& flash,
                                      std::unique_ptr<ScriptEngine> engine)
     : m_configuredId(configuredId), m_deviceId(configuredId), m_flash(flash), m_store(model),
-      m_io(model), m_engine(engine ? std::move(engine) : std::make_unique<IdleScriptEngine>()) {
+      m_io(model), m_engine(engine ? std::move(engine) : MakeScriptMachine()) {
     Reboot();
 }
 
@@ -166,6 +166,24 @@ bool VirtualController::WriteObject(int index, int subIndex, const WireValue& va
         return false;
     }
     return Write(*entry, subIndex, value).has_value();
+}
+
+VirtualController* VirtualController::RemotePeer(int deviceId) {
+    if (deviceId == m_deviceId) {
+        return this;
+    }
+    return m_canBus ? m_canBus(deviceId) : nullptr;
+}
+
+bool VirtualController::ReadRemoteObject(int deviceId, int index, int subIndex, WireValue& value) {
+    VirtualController* peer = RemotePeer(deviceId);
+    return peer != nullptr && peer->ReadObject(index, subIndex, value);
+}
+
+bool VirtualController::WriteRemoteObject(int deviceId, int index, int subIndex,
+                                          const WireValue& value) {
+    VirtualController* peer = RemotePeer(deviceId);
+    return peer != nullptr && peer->WriteObject(index, subIndex, value);
 }
 
 std::optional<WireValue> VirtualController::Write(const ObjectEntry& entry, int subIndex,
@@ -442,7 +460,12 @@ void VirtualController::Step(double seconds) {
     for (size_t i = 0; i < m_motors.size(); ++i) {
         m_motors[i].Step(seconds, m_settings[i], actions.motors[i]);
     }
-    if (m_scriptRunning && !m_engine->Run(seconds, *this)) {
+    if (!m_scriptRunning) {
+        return;
+    }
+    // The script reads the objects as they are at this step, not as the last request left them.
+    Publish();
+    if (!m_engine->Run(seconds, *this)) {
         StopScript();
     }
 }
@@ -466,6 +489,14 @@ MotorSettings VirtualController::Settings(int motor) const {
     settings.overvoltageLimit = m_store.GetFloat(o::kOvervoltageLimit, motor);
     settings.undervoltageLimit = m_store.GetFloat(o::kUndervoltageLimit, motor);
     return settings;
+}
+
+int32_t VirtualController::SystemStatus() const {
+    int32_t status = m_scriptRunning ? kSystemScriptRunning : 0;
+    if (const ScriptFault fault = m_engine->Fault(); fault != ScriptFault::None) {
+        status |= kSystemScriptFault | (static_cast<int32_t>(fault) << kSystemScriptFaultShift);
+    }
+    return status;
 }
 
 float VirtualController::BatteryVoltage() const {
@@ -510,7 +541,7 @@ void VirtualController::Publish() {
     }
     m_store.SetFloat(o::kBatteryVoltage, 0, battery);
     m_store.SetFloat(o::kBatteryCurrent, 0, drawn);
-    m_store.SetInt(o::kSystemStatus, 0, m_scriptRunning ? kSystemScriptRunning : 0);
+    m_store.SetInt(o::kSystemStatus, 0, SystemStatus());
     m_io.PublishInputs(m_store);
     m_io.PublishOutputs(m_store, m_motors);
 }

@@ -12,6 +12,7 @@
 #include "ScriptEngine.h"
 #include "ScriptSlot.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,8 +24,12 @@ public:
     // The motion model advances in steps of this length, whatever the caller's rhythm.
     static constexpr double kStepSeconds = 0.001;
 
+    // The controller on a CAN bus that answers to a device id, or nullptr.
+    using CanDirectory = std::function<VirtualController*(int deviceId)>;
+
     // configuredId names the controller's flash section; the id it answers to comes from its
-    // configuration (the configured id until a saved _device_id says otherwise).
+    // configuration (the configured id until a saved _device_id says otherwise). Without an
+    // engine the controller runs scripts on its own bytecode machine.
     VirtualController(int configuredId, const ModelSpec& model, FlashMemory& flash,
                       std::unique_ptr<ScriptEngine> engine = nullptr);
 
@@ -45,6 +50,8 @@ public:
     bool TakeBootLoaderRequest();
     // Without a serial port of its own (behind a CAN adapter) there is no boot loader to go to.
     void SetBootLoaderReachable(bool reachable) { m_bootLoaderReachable = reachable; }
+    // Puts the controller on a CAN bus: its scripts reach the others there with getrv/setrv.
+    void JoinCanBus(CanDirectory directory) { m_canBus = std::move(directory); }
     // After a firmware download: the controller starts again.
     void Restart();
 
@@ -61,6 +68,8 @@ public:
     // ScriptHost: a script sees the objects as the line does.
     bool ReadObject(int index, int subIndex, WireValue& value) override;
     bool WriteObject(int index, int subIndex, const WireValue& value) override;
+    bool ReadRemoteObject(int deviceId, int index, int subIndex, WireValue& value) override;
+    bool WriteRemoteObject(int deviceId, int index, int subIndex, const WireValue& value) override;
 
 private:
     std::optional<WireValue> Write(const ObjectEntry& entry, int subIndex, const WireValue& value);
@@ -73,6 +82,10 @@ private:
     bool StartScript();
     void StopScript();
     void WriteDigitalOutputs(int32_t mask);
+    // The controller that a script's remote access reaches: itself by its own id, another
+    // only over a CAN bus.
+    VirtualController* RemotePeer(int deviceId);
+    int32_t SystemStatus() const;
 
     void Step(double seconds);
     MotorSettings Settings(int motor) const;
@@ -89,6 +102,7 @@ private:
     IoModel m_io;
     ScriptSlot m_script;
     std::unique_ptr<ScriptEngine> m_engine;
+    CanDirectory m_canBus;
     bool m_scriptRunning = false;
     bool m_bootLoaderRequested = false;
     bool m_bootLoaderReachable = true;

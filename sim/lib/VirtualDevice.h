@@ -36,7 +36,8 @@ class PseudoTerminal;
 class VirtualDevice {
 public:
     // nullptr with the reason in *error when the pseudo-terminal, the link or the state file
-    // cannot be set up. engines makes each controller's script engine (default: an idle one).
+    // cannot be set up. engines makes each controller's script engine (default: the bytecode
+    // machine).
     static std::unique_ptr<VirtualDevice> Start(const SimConfig& config, std::string* error,
                                                 ScriptEngineFactory engines = nullptr);
     ~VirtualDevice();

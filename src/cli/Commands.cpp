@@ -1,7 +1,8 @@
 #include "Cli.h"
 #include "ConfigCommands.h"
-#include "MotorCommands.h"
 #include "FirmwareCommands.h"
+#include "MonitorCommand.h"
+#include "MotorCommands.h"
 #include "ObjectCommands.h"
 #include "ScanCommands.h"
 #include "ScriptCommands.h"
@@ -26,8 +27,13 @@ const std::vector<CommandSpec>& Commands() {
          "firmware info FILE | firmware update FILE [--boot-port PATH] [--boot-baud N] "
          "[--boot-timeout MS]",
          RunFirmware},
+        {"monitor", "monitor OBJECT[:SUB]... [--rate HZ] [--count N]  CSV: time_ms,value,...",
+         RunMonitor},
         {"script",
-         "script build FILE                       compile; write FILE's image and listing",
+         "script build FILE                       compile; write FILE's image and listing\n"
+         "  script download FILE                    build FILE (or take a .bin) and send it\n"
+         "  script run | script stop                start or stop the controller's script\n"
+         "  script vars [FILE] [--watch [--rate HZ] [--count N]]  the script's variables",
          RunScript},
     };
     return commands;

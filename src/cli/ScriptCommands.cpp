@@ -1,42 +1,17 @@
 #include "ScriptCommands.h"
 
+#include "ControllerLink.h"
+#include "ScriptDownloadCommand.h"
+#include "ScriptVariablesCommand.h"
+#include "WholeFile.h"
+#include "objects/ObjectDictionary.h"
 #include "script/ScriptBuildFiles.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace kestrova::cli {
 namespace {
-
-constexpr const char* kUsage = "usage: kestrova-cli script build FILE";
-
-struct FileText {
-    std::optional<std::string> text;
-    int error = 0;
-};
-
-FileText ReadWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return {std::nullopt, errno};
-    }
-    std::string text;
-    char chunk[65536];
-    size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text.append(chunk, count);
-    }
-    const int error = std::ferror(file) != 0 ? errno : 0;
-    std::fclose(file);
-    if (error != 0) {
-        return {std::nullopt, error};
-    }
-    return {std::move(text), 0};
-}
 
 // The page shows each message as one list entry; here each is one line.
 std::string_view WithoutLineEnd(std::string_view message) {
@@ -46,15 +21,41 @@ std::string_view WithoutLineEnd(std::string_view message) {
     return message;
 }
 
-int Build(CliContext& context, const std::string& path) {
-    const FileText source = ReadWholeFile(path);
-    if (!source.text) {
+int Usage(CliContext& context) {
+    context.err << kScriptUsage << "\n";
+    return kExitUsage;
+}
+
+// Run (8) or stop (9): one write of _system_command, silent when the controller takes it.
+int SendScriptCommand(CliContext& context, int32_t command, std::string_view verb) {
+    ControllerLink link;
+    if (const int status = OpenController(context, link); status != kExitOk) {
+        return status;
+    }
+    if (!link.controller->SetVal(command, obj::kSystemCommand, 0)) {
+        const ExchangeFailure failure = link.controller->LastFailure();
+        context.err << "kestrova-cli: " << DescribeTarget(context.link) << " did not " << verb
+                    << " the script: " << DescribeFailure(failure)
+                    << (failure == ExchangeFailure::ErrorAnswer && command == syscmd::kRunScript
+                            ? " (no script downloaded?)"
+                            : "")
+                    << "\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int BuildScript(CliContext& context, const std::string& path) {
+    const WholeFile source = ReadWholeFile(path);
+    if (!source.contents) {
         context.err << "kestrova-cli: cannot read " << path << ": " << std::strerror(source.error)
                     << "\n";
         return kExitFailed;
     }
     const ScriptBuildOutcome outcome =
-        BuildScriptFiles(path, *source.text, [&context](std::string_view message, uint32_t) {
+        BuildScriptFiles(path, *source.contents, [&context](std::string_view message, uint32_t) {
             context.out << WithoutLineEnd(message) << "\n";
         });
     context.out << outcome.summary << "\n";
@@ -71,15 +72,29 @@ int Build(CliContext& context, const std::string& path) {
     return kExitOk;
 }
 
-} // namespace
-
 int RunScript(CliContext& context) {
     const std::vector<std::string>& args = context.args;
-    if (args.size() == 2 && args[0] == "build" && !args[1].empty()) {
-        return Build(context, args[1]);
+    if (args.empty()) {
+        return Usage(context);
     }
-    context.err << kUsage << "\n";
-    return kExitUsage;
+    const std::string& action = args[0];
+    const bool withFile = args.size() == 2 && !args[1].empty();
+    if (action == "build" && withFile) {
+        return BuildScript(context, args[1]);
+    }
+    if (action == "download" && withFile) {
+        return DownloadScript(context, args[1]);
+    }
+    if (action == "run" && args.size() == 1) {
+        return SendScriptCommand(context, syscmd::kRunScript, "start");
+    }
+    if (action == "stop" && args.size() == 1) {
+        return SendScriptCommand(context, syscmd::kStopScript, "stop");
+    }
+    if (action == "vars") {
+        return ShowScriptVariables(context, {args.begin() + 1, args.end()});
+    }
+    return Usage(context);
 }
 
 } // namespace kestrova::cli

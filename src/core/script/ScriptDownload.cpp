@@ -28,7 +28,7 @@ size_t DownloadWordCount(int32_t size) {
 }
 
 DownloadOutcome DownloadScriptImage(CKOVA_Interface& controller, std::span<const uint8_t> fileBytes,
-                                    uint16_t codeLength) {
+                                    uint16_t codeLength, const DownloadProgress& progress) {
     DownloadOutcome outcome;
     // A script still running must not execute a half-written image; whether it ran is unknown.
     int32_t stop = syscmd::kStopScript;
@@ -39,12 +39,20 @@ DownloadOutcome DownloadScriptImage(CKOVA_Interface& controller, std::span<const
         return outcome;
     }
     outcome.size = size;
-    const size_t words = DownloadWordCount(size);
-    for (size_t k = 0; k < words; ++k) {
-        int32_t word = static_cast<int32_t>(ImageWord(fileBytes, k));
+    outcome.wordCount = DownloadWordCount(size);
+    for (;;) {
+        if (progress && !progress(outcome.wordsSent, outcome.wordCount)) {
+            outcome.cancelled = true;
+            return outcome;
+        }
+        if (outcome.wordsSent == outcome.wordCount) {
+            break;
+        }
+        int32_t word = static_cast<int32_t>(ImageWord(fileBytes, outcome.wordsSent));
         if (!controller.SetVal(word, obj::kScriptCode, 0)) {
             return outcome;
         }
+        ++outcome.wordsSent;
     }
     int32_t accept = syscmd::kAcceptScript;
     outcome.succeeded = controller.SetVal(accept, obj::kSystemCommand, 0);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,12 +25,19 @@ size_t DownloadWordCount(int32_t size);
 struct DownloadOutcome {
     bool succeeded = false;
     int32_t size = 0; // as the controller acknowledged it
+    size_t wordCount = 0;
+    size_t wordsSent = 0;
+    bool cancelled = false;
 };
+
+// Told before the first word and after every word; false cancels the download before its next
+// write, so the image is never accepted and the controller keeps the program it had.
+using DownloadProgress = std::function<bool(size_t wordsSent, size_t wordCount)>;
 
 // Stop (result not looked at), size, words, accept; the size the controller acknowledged decides
 // how many words go out. Stops at the first failed write of size, words or accept.
 DownloadOutcome DownloadScriptImage(CKOVA_Interface& controller, std::span<const uint8_t> fileBytes,
-                                    uint16_t codeLength);
+                                    uint16_t codeLength, const DownloadProgress& progress = {});
 
 // ">>> %s - download %d byte(s) successfully"
 std::string FormatDownloadSucceeded(std::string_view imagePath, int32_t size);

@@ -120,6 +120,33 @@ INSTANTIATE_TEST_SUITE_P(Writes, DownloadFailure,
                              return name;
                          });
 
+TEST(ScriptDownload, ProgressIsToldOfEveryWordAndCanCancelBeforeTheAccept) {
+    DownloadController controller;
+    std::vector<std::pair<size_t, size_t>> reports;
+    const auto record = [&reports](size_t sent, size_t count) {
+        reports.emplace_back(sent, count);
+        return true;
+    };
+    EXPECT_TRUE(DownloadScriptImage(controller, ImageWithCodeLength8(), 8, record).succeeded);
+    const std::vector<std::pair<size_t, size_t>> expected = {{0, 5}, {1, 5}, {2, 5},
+                                                             {3, 5}, {4, 5}, {5, 5}};
+    EXPECT_EQ(reports, expected);
+
+    for (size_t stopAt : {size_t{0}, size_t{2}, size_t{5}}) {
+        SCOPED_TRACE(stopAt);
+        DownloadController cancelled;
+        const DownloadOutcome outcome =
+            DownloadScriptImage(cancelled, ImageWithCodeLength8(), 8,
+                                [stopAt](size_t sent, size_t) { return sent < stopAt; });
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_EQ(outcome.wordsSent, stopAt);
+        ASSERT_EQ(cancelled.writes.size(), 2 + stopAt) << "stop, size and the words before";
+        EXPECT_NE(cancelled.writes.back(), (DownloadController::Write{7, 0, 3}))
+            << "a cancelled image is never accepted";
+    }
+}
+
 TEST(ScriptDownload, WordCountAndMessages) {
     EXPECT_EQ(DownloadWordCount(18), 5u);
     EXPECT_EQ(DownloadWordCount(16), 4u);

@@ -156,6 +156,24 @@ TEST_F(CliSessionTest, AWrongBaudRateGetsNoAnswer) {
     EXPECT_EQ(matching.out, "102\n");
 }
 
+TEST_F(CliSessionTest, ScriptThatDividesByZeroStopsWithAFaultStatus) {
+    Start(SimConfig{});
+    const std::string script = m_directory / "fault.scr";
+    test::TempDir::WriteFile(script, "x = 5; zero = 0; x = x / zero;");
+    const ProgramResult download = Cli({"script", "download", script});
+    ASSERT_EQ(download.status, 0) << download.err;
+    ASSERT_EQ(Cli({"script", "run"}).status, 0);
+    SleepMs(50);
+    const ProgramResult status = Cli({"get", "_system_status"});
+    ASSERT_EQ(status.status, 0) << status.err;
+    const int32_t bits = std::stoi(status.out);
+    EXPECT_EQ(bits & kSystemScriptRunning, 0);
+    EXPECT_EQ(bits & kSystemScriptFault, kSystemScriptFault);
+    EXPECT_EQ(bits >> kSystemScriptFaultShift, static_cast<int>(ScriptFault::DivisionByZero));
+    const ProgramResult vars = Cli({"script", "vars", script});
+    EXPECT_EQ(vars.out, "1\tx\t5\n2\tzero\t0\n");
+}
+
 TEST_F(CliSessionTest, SurvivesABadLine) {
     SimConfig config;
     config.faultSeed = 11;
@@ -171,52 +189,113 @@ TEST_F(CliSessionTest, SurvivesABadLine) {
     EXPECT_EQ(Cli({"get", "_pid"}).status, 0);
 }
 
-// Both programs as a user starts them.
-TEST(CliWithSimProgramTest, SessionAgainstTheSimulatorProcess) {
-    const std::string sim = BinaryPath("/sim/kestrova-sim");
-    const std::string cli = BinaryPath("/src/cli/kestrova-cli");
-    if (!std::filesystem::exists(sim) || !std::filesystem::exists(cli)) {
-        GTEST_SKIP() << "KESTROVA_BIN_DIR does not lead to both programs";
-    }
-    test::TempDir directory;
-    const std::string link = directory / "line";
-    const std::string ready = directory / "ready";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, ready.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const std::vector<std::string> arguments = {sim, "--link", link, "--controller", "7:212"};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, sim.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    struct StopOnExit {
-        pid_t pid;
-        ~StopOnExit() {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
+// kestrova-sim as a user starts it, stopped by its pid when the test ends (also on failure).
+class SimProcess {
+public:
+    SimProcess(const std::string& program, std::vector<std::string> arguments,
+               const test::TempDir& directory)
+        : m_ready(directory / "ready") {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_ready.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        arguments.insert(arguments.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
         }
-    } stop{pid};
-    const uint64_t deadline = TickCountMs() + 5000;
-    while (test::TempDir::ReadFile(ready).find('\n') == std::string::npos &&
-           TickCountMs() < deadline) {
-        SleepMs(5);
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
     }
-    ASSERT_TRUE(test::TempDir::ReadFile(ready).starts_with("ready "));
+    ~SimProcess() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
 
-    test::TempDir output;
-    const ProgramResult info = RunProgram(cli, {"--port", link, "--id", "7", "info"}, output);
+    // True once it printed "ready DEVICE".
+    bool WaitReady() const {
+        const uint64_t deadline = TickCountMs() + 5000;
+        while (test::TempDir::ReadFile(m_ready).find('\n') == std::string::npos &&
+               TickCountMs() < deadline) {
+            SleepMs(5);
+        }
+        return m_pid > 0 && test::TempDir::ReadFile(m_ready).starts_with("ready ");
+    }
+
+private:
+    std::string m_ready;
+    pid_t m_pid = -1;
+};
+
+class CliWithSimProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(m_sim) || !std::filesystem::exists(m_cli)) {
+            GTEST_SKIP() << "KESTROVA_BIN_DIR does not lead to both programs";
+        }
+    }
+    ProgramResult Cli(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--port", m_link});
+        return RunProgram(m_cli, arguments, m_output);
+    }
+
+    const std::string m_sim = BinaryPath("/sim/kestrova-sim");
+    const std::string m_cli = BinaryPath("/src/cli/kestrova-cli");
+    test::TempDir m_directory;
+    test::TempDir m_output;
+    const std::string m_link = m_directory / "line";
+};
+
+// Both programs as a user starts them.
+TEST_F(CliWithSimProgramTest, SessionAgainstTheSimulatorProcess) {
+    SimProcess sim(m_sim, {"--link", m_link, "--controller", "7:212"}, m_directory);
+    ASSERT_TRUE(sim.WaitReady());
+
+    const ProgramResult info = Cli({"--id", "7", "info"});
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("product id: 212\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("motor type: 1"), std::string::npos) << info.out;
-    const ProgramResult set =
-        RunProgram(cli, {"--port", link, "--id", "7", "set", "_max_current", "2", "25"}, output);
+    const ProgramResult set = Cli({"--id", "7", "set", "_max_current", "2", "25"});
     ASSERT_EQ(set.status, 0) << set.err;
     EXPECT_EQ(set.out, "10\n") << "a 10 A model limits its maximum";
+}
+
+TEST_F(CliWithSimProgramTest, ScriptDownloadRunVariablesAndStop) {
+    SimProcess sim(m_sim, {"--link", m_link}, m_directory);
+    ASSERT_TRUE(sim.WaitReady());
+    const std::string script = m_directory / "count.scr";
+    test::TempDir::WriteFile(script, "step = 0.5;\nloop:\n  total += step;\n  sleep(5);\n"
+                                     "  if (total < 1000000) goto loop;\n");
+
+    const ProgramResult download = Cli({"script", "download", script});
+    ASSERT_EQ(download.status, 0) << download.err;
+    EXPECT_NE(download.out.find(" byte(s) successfully\n"), std::string::npos) << download.out;
+    ASSERT_EQ(Cli({"script", "run"}).status, 0);
+    const ProgramResult status = Cli({"get", "_sst"});
+    ASSERT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(std::stoi(status.out) & kSystemScriptRunning, kSystemScriptRunning);
+
+    SleepMs(100);
+    const ProgramResult vars = Cli({"script", "vars", script});
+    ASSERT_EQ(vars.status, 0) << vars.err;
+    ASSERT_TRUE(vars.out.starts_with("1\tstep\t0.5\n2\ttotal\t")) << vars.out;
+    EXPECT_GT(std::stof(vars.out.substr(vars.out.rfind('\t') + 1)), 1.0f) << vars.out;
+
+    ASSERT_EQ(Cli({"script", "stop"}).status, 0);
+    const ProgramResult stopped = Cli({"get", "_sst"});
+    EXPECT_EQ(stopped.out, "0\n");
+    const ProgramResult watched =
+        Cli({"monitor", "_sst", "_script_variable:2", "--rate", "20", "--count", "2"});
+    ASSERT_EQ(watched.status, 0) << watched.err;
+    EXPECT_TRUE(watched.out.starts_with("time_ms,_system_status:0,_script_variable:2\n0,0,"))
+        << watched.out;
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "VirtualDevice.h"
 
+#include "CompiledTestScript.h"
 #include "SerialTestClient.h"
 #include "SimObjects.h"
 #include "YmodemReceiver.h"
 #include "comm/can_adapter/AdapterFrame.h"
 #include "platform/Clock.h"
+#include "script/ScriptDownload.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,40 @@ TEST_F(VirtualDeviceTest, AdapterLineCarriesCanMessagesToTheBus) {
     // Serial controller frames mean nothing to an adapter.
     ASSERT_TRUE(client->Write(EncodeSerialFrame(5, read)));
     EXPECT_TRUE(client->Drain(100).empty());
+}
+
+TEST_F(VirtualDeviceTest, AScriptInAnEndlessLoopLeavesTheLineAnswering) {
+    Start();
+    auto client = Connect();
+    const auto script = test::CompileTestScript("n = 0; loop: n++; x = n * 3 / 2; goto loop;");
+    const auto size = static_cast<int32_t>(script.image.size());
+    ASSERT_TRUE(IsAnswer(client->WriteInt(1, obj::kScriptSize, 0, size), 1, kClassAck));
+    for (size_t k = 0; k < DownloadWordCount(size); ++k) {
+        const auto word = static_cast<int32_t>(ImageWord(script.image, k));
+        ASSERT_TRUE(IsAnswer(client->WriteInt(1, obj::kScriptCode, 0, word), 1, kClassAck));
+    }
+    ASSERT_TRUE(
+        IsAnswer(client->WriteInt(1, obj::kSystemCommand, 0, syscmd::kAcceptScript, kProtoInt16), 1,
+                 kClassAck));
+    ASSERT_TRUE(
+        IsAnswer(client->WriteInt(1, obj::kSystemCommand, 0, syscmd::kRunScript, kProtoInt16), 1,
+                 kClassAck));
+
+    // The program's usual response time-out: every request is answered within it.
+    constexpr int kTimeoutMs = 30;
+    float last = -1.0f;
+    int counted = 0;
+    for (int request = 0; request < 100; ++request) {
+        const auto answer = client->ReadObject(1, obj::kScriptVariable, 1, kProtoFloat, kTimeoutMs);
+        ASSERT_TRUE(IsAnswer(answer, 1, kClassReadAnswer)) << "request " << request;
+        const float n = AnswerValue(*answer).AsFloat();
+        counted += n > last ? 1 : 0;
+        last = n;
+        SleepMs(2);
+    }
+    EXPECT_GT(counted, 90) << "the loop keeps counting between the requests";
+    EXPECT_TRUE(m_device->ScriptRunning(1));
+    EXPECT_EQ(m_device->GetInt(1, obj::kSystemStatus), kSystemScriptRunning);
 }
 
 TEST_F(VirtualDeviceTest, LinkPointsToTheDeviceAndGoesAwayWithIt) {

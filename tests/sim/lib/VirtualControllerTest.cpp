@@ -1,5 +1,6 @@
 #include "VirtualController.h"
 
+#include "CompiledTestScript.h"
 #include "SimObjects.h"
 
 #include <gtest/gtest.h>
@@ -407,6 +408,75 @@ TEST_F(VirtualControllerTest, RunAndStopMarkTheScriptInBothStatusWords) {
     ASSERT_TRUE(Accepted(WriteInt(obj::kSystemCommand, 0, syscmd::kStopScript)));
     EXPECT_EQ(ReadInt(obj::kSystemStatus) & kSystemScriptRunning, 0);
     EXPECT_FALSE(ReadInt(obj::kStatus, 2) & status::kScriptRunning);
+}
+
+// Downloads the script over the line and starts it.
+class VirtualControllerScriptTest : public VirtualControllerTest {
+protected:
+    void RunScript(const test::CompiledTestScript& script) {
+        Download(script.image, static_cast<int32_t>(script.image.size()));
+        ASSERT_TRUE(Accepted(WriteInt(obj::kSystemCommand, 0, syscmd::kAcceptScript)));
+        ASSERT_TRUE(Accepted(WriteInt(obj::kSystemCommand, 0, syscmd::kRunScript)));
+    }
+    float Variable(const test::CompiledTestScript& script, const char* name) {
+        return ReadFloat(obj::kScriptVariable, script.SubIndexOf(name));
+    }
+};
+
+TEST_F(VirtualControllerScriptTest, ScriptsDriveTheControllersOwnObjects) {
+    const auto script = test::CompileTestScript(
+        "powered = setv(_command, 1, 1); asked = setv(_vc, 1, 5000); limit = getv(_xv, 1);\n"
+        "loop: v = getv(_velocity, 1); sleep(10); goto loop;");
+    RunScript(script);
+    m_controller->Advance(1.0);
+    EXPECT_EQ(Variable(script, "powered"), 1.0f);
+    EXPECT_EQ(Variable(script, "asked"), 1.0f) << "accepted, though limited";
+    EXPECT_EQ(ReadFloat(obj::kVelocityCommand, 1), Variable(script, "limit"));
+    EXPECT_GT(Variable(script, "v"), 100.0f) << "the motor speeds up under the script";
+    EXPECT_NEAR(Variable(script, "v"), ReadFloat(obj::kVelocity, 1), 100.0f);
+    EXPECT_EQ(ReadInt(obj::kSystemStatus), kSystemScriptRunning);
+}
+
+TEST_F(VirtualControllerScriptTest, DivisionByZeroStopsTheScriptWithAFaultStatus) {
+    const auto script = test::CompileTestScript("x = 7; zero = 0; y = x / zero; x = 8;");
+    RunScript(script);
+    m_controller->Advance(0.01);
+    EXPECT_FALSE(m_controller->ScriptRunning());
+    const int32_t status = ReadInt(obj::kSystemStatus);
+    EXPECT_EQ(status & kSystemScriptRunning, 0);
+    EXPECT_EQ(status & kSystemScriptFault, kSystemScriptFault);
+    EXPECT_EQ(status >> kSystemScriptFaultShift, static_cast<int>(ScriptFault::DivisionByZero));
+    EXPECT_EQ(Variable(script, "x"), 7.0f) << "the variables stay readable after the fault";
+
+    ASSERT_TRUE(Accepted(WriteInt(obj::kSystemCommand, 0, syscmd::kRunScript)));
+    EXPECT_EQ(ReadInt(obj::kSystemStatus), kSystemScriptRunning) << "a new run clears the fault";
+}
+
+TEST_F(VirtualControllerScriptTest, AScriptThatEndsClearsTheRunningBits) {
+    const auto script = test::CompileTestScript("a = 2.5; b = a * 4;");
+    RunScript(script);
+    m_controller->Advance(0.01);
+    EXPECT_EQ(ReadInt(obj::kSystemStatus), 0);
+    EXPECT_FALSE(ReadInt(obj::kStatus, 1) & status::kScriptRunning);
+    EXPECT_EQ(Variable(script, "b"), 10.0f);
+}
+
+TEST_F(VirtualControllerScriptTest, AScriptMayStopOrResetItsOwnController) {
+    const auto stopping = test::CompileTestScript("n = 1; setv(_sco, 0, 9); n = 2;");
+    RunScript(stopping);
+    m_controller->Advance(0.01);
+    EXPECT_FALSE(m_controller->ScriptRunning());
+    EXPECT_EQ(Variable(stopping, "n"), 1.0f);
+
+    const auto resetting = test::CompileTestScript("n = 1; setv(_sco, 0, 99); n = 2;");
+    Download(resetting.image, static_cast<int32_t>(resetting.image.size()));
+    ASSERT_TRUE(Accepted(WriteInt(obj::kSystemCommand, 0, syscmd::kAcceptScript)));
+    ASSERT_TRUE(Accepted(WriteInt(o::kStartupScriptRun, 0, 1, kProtoInt8)));
+    ASSERT_TRUE(Accepted(WriteInt(obj::kSystemCommand, 0, syscmd::kSaveToFlash)));
+    ASSERT_TRUE(Accepted(WriteInt(obj::kSystemCommand, 0, syscmd::kRunScript)));
+    m_controller->Advance(0.001);
+    EXPECT_TRUE(m_controller->ScriptRunning()) << "the reset started the script again";
+    EXPECT_EQ(ReadInt(obj::kDeviceId), 1);
 }
 
 TEST_F(VirtualControllerTest, BootLoaderRequestIsHandedOnOnce) {

@@ -1,0 +1,107 @@
+#include "ScriptDownloadCommand.h"
+
+#include "ControllerLink.h"
+#include "ScriptCommands.h"
+#include "TerminalDownloadPage.h"
+#include "WholeFile.h"
+#include "script/ScriptBuildFiles.h"
+#include "script/ScriptDownload.h"
+#include "script/ScriptImage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <unistd.h>
+
+namespace kestrova::cli {
+namespace {
+
+bool IsImageFile(std::string_view path) {
+    constexpr std::string_view kImageExtension = ".bin";
+    if (path.size() < kImageExtension.size()) {
+        return false;
+    }
+    const std::string_view extension = path.substr(path.size() - kImageExtension.size());
+    return std::equal(
+        extension.begin(), extension.end(), kImageExtension.begin(),
+        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+int Failed(CliContext& context, const std::string& message) {
+    context.err << "kestrova-cli: " << message << "\n";
+    return kExitFailed;
+}
+
+std::optional<ScriptImage> ReadImage(CliContext& context, const std::string& path) {
+    const WholeFile file = ReadWholeFile(path);
+    if (!file.contents) {
+        Failed(context, "cannot read " + path + ": " + std::strerror(file.error));
+        return std::nullopt;
+    }
+    std::optional<ScriptImage> image =
+        ParseImageFile(std::vector<uint8_t>(file.contents->begin(), file.contents->end()));
+    if (!image) {
+        Failed(context, path + " is not a script image (no \"!SCR\" header, or cut short)");
+    }
+    return image;
+}
+
+// Which write of the sequence failed, in words.
+std::string FailedStep(const DownloadOutcome& outcome) {
+    if (outcome.size == 0) {
+        return "the controller did not take the image size";
+    }
+    if (outcome.wordsSent < outcome.wordCount) {
+        return "word " + std::to_string(outcome.wordsSent + 1) + " of " +
+               std::to_string(outcome.wordCount) + " was not taken";
+    }
+    return "the controller did not accept the image";
+}
+
+} // namespace
+
+int DownloadScript(CliContext& context, const std::string& file) {
+    ControllerLink link;
+    if (const int status = OpenController(context, link); status != kExitOk) {
+        return status;
+    }
+    const std::string imagePath = ChangeExtension(file, "bin");
+    if (!IsImageFile(file)) {
+        if (const int status = BuildScript(context, file); status != kExitOk) {
+            return status;
+        }
+    }
+    const std::optional<ScriptImage> image = ReadImage(context, imagePath);
+    if (!image) {
+        return kExitFailed;
+    }
+    DownloadOutcome outcome;
+    {
+        const bool onTerminal = &context.err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+        TerminalDownloadPage page(context.err, onTerminal);
+        page.SetStatus("downloading " + imagePath + " to " + DescribeTarget(context.link));
+        outcome = DownloadScriptImage(*link.controller, image->bytes, image->codeLength,
+                                      [&page](size_t sent, size_t count) {
+                                          page.SetProgressRange(0, static_cast<int>(count));
+                                          page.SetProgressPosition(static_cast<int>(sent));
+                                          page.ProcessPendingEvents();
+                                          return !page.IsCancelRequested();
+                                      });
+    }
+    if (outcome.succeeded) {
+        context.out << FormatDownloadSucceeded(imagePath, outcome.size) << "\n";
+        return kExitOk;
+    }
+    context.out << FormatDownloadFailed(imagePath) << "\n";
+    if (outcome.cancelled) {
+        return Failed(context, "download of " + imagePath +
+                                   " cancelled; the controller keeps its previous script");
+    }
+    return Failed(context, "download of " + imagePath + " to " + DescribeTarget(context.link) +
+                               ": " + FailedStep(outcome) + ": " +
+                               std::string(DescribeFailure(link.controller->LastFailure())));
+}
+
+} // namespace kestrova::cli

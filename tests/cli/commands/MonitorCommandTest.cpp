@@ -1,0 +1,140 @@
+#include "Cli.h"
+
+#include "PtyPeer.h"
+#include "SerialResponder.h"
+#include "VirtualDevice.h"
+#include "objects/ObjectDictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kestrova::cli {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunOn(const std::string& port, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--port", port});
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCli(arguments, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t comma = line.find(','); comma != std::string::npos;
+             comma = line.find(',', start)) {
+            fields.push_back(line.substr(start, comma - start));
+            start = comma + 1;
+        }
+        fields.push_back(line.substr(start));
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+class MonitorCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        device = sim::VirtualDevice::Start(sim::SimConfig{}, &error);
+        ASSERT_NE(device, nullptr) << error;
+    }
+    CliRun Monitor(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "monitor");
+        return RunOn(device->SlavePath(), arguments);
+    }
+
+    std::unique_ptr<sim::VirtualDevice> device;
+};
+
+TEST_F(MonitorCommandTest, PrintsAHeaderAndOneLinePerRoundInTheObjectsForms) {
+    ASSERT_TRUE(device->SetInt(1, obj::kDoAllValues, 0, 2));
+    const CliRun run = Monitor({"_bv", "124:1", "_do_all_values", "--rate", "50", "--count", "5"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto rows = CsvRows(run.out);
+    ASSERT_EQ(rows.size(), 6u) << run.out;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"time_ms", "_battery_voltage:0", "_velocity:1",
+                                                 "_do_all_values:0"}));
+    int lastTime = -1;
+    for (size_t row = 1; row < rows.size(); ++row) {
+        ASSERT_EQ(rows[row].size(), 4u);
+        const int time = std::stoi(rows[row][0]);
+        EXPECT_GT(time, lastTime);
+        lastTime = time;
+        EXPECT_GT(std::stof(rows[row][1]), 10.0f) << "the supply, as a float";
+        EXPECT_EQ(rows[row][2], "0");
+        EXPECT_EQ(rows[row][3], "2") << "an integer object, as an integer";
+    }
+    EXPECT_EQ(rows[1][0], "0");
+    EXPECT_GE(lastTime, 79) << "five rounds at 50 Hz span four periods";
+}
+
+TEST_F(MonitorCommandTest, WrongArgumentsAreUsageErrors) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "kestrova-cli: usage: monitor OBJECT[:SUB]... [--rate HZ] [--count N]\n"},
+        {{"_nothing"}, "kestrova-cli: monitor: unknown object _nothing\n"},
+        {{"_v:256"}, "kestrova-cli: monitor: sub-index must be 0 to 255, not '256'\n"},
+        {{"_v:"}, "kestrova-cli: monitor: sub-index must be 0 to 255, not ''\n"},
+        {{"_command:1"}, "kestrova-cli: monitor: _command (101) is write-only\n"},
+        {{"_v:1", "--every", "2"}, "kestrova-cli: monitor: unknown option --every\n"},
+        {{"_v:1", "--count", "0"},
+         "kestrova-cli: monitor: option --count needs a whole number of rounds from 1, not '0'\n"},
+        {{"_v:1", "--rate=2000"},
+         "kestrova-cli: monitor: option --rate needs samples per second "
+         "from 0.01 to 1000, not '2000'\n"},
+        {{"_v:1", "--rate"}, "kestrova-cli: monitor: option --rate needs a value\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const CliRun run = Monitor(arguments);
+        EXPECT_EQ(run.status, kExitUsage);
+        EXPECT_EQ(run.err, message);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(MonitorCommandTest, AnObjectThatCannotBeReadAtAllEndsTheMonitor) {
+    const CliRun run = Monitor({"_bv", "_v:3", "--count", "3"});
+    EXPECT_EQ(run.status, kExitFailed);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "kestrova-cli: reading _velocity (124) sub-index 3 of device 1 on " +
+                           device->SlavePath() + ": error answer\n");
+}
+
+TEST(MonitorLostFramesTest, AFrameLostLaterLeavesItsFieldEmpty) {
+    std::atomic<int> answered = 0;
+    test::PtyPeer peer(test::SerialRequests([&answered](uint8_t, const ObjectMessage& request) {
+        if (answered++ >= 2) {
+            return test::PtyPeer::Answer{};
+        }
+        return test::AtOnce(
+            test::ValueAnswer(1, request, kProtoFloat, EncodeValue(kProtoFloat, 24.5f)));
+    }));
+    ASSERT_TRUE(peer.IsReady());
+    const CliRun run = RunOn(
+        peer.SlavePath(), {"--timeout", "10", "monitor", "_bv", "--rate", "100", "--count", "3"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const auto rows = CsvRows(run.out);
+    ASSERT_EQ(rows.size(), 4u) << run.out;
+    EXPECT_EQ(rows[1][1], "24.5");
+    EXPECT_EQ(rows[2][1], "24.5");
+    EXPECT_EQ(rows[3][1], "") << "still a row, with the field empty";
+}
+
+} // namespace
+} // namespace kestrova::cli
