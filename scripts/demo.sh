@@ -53,6 +53,15 @@ start_sim "$workdir"
 echo "kestrova-sim: $(cat "$workdir/ready") (linked as $sim_link), controllers 1 and 2"
 
 if [ "$mode" = gui ]; then
+    # An image for controller 1's model (Orbis KT-32, product id 102), to try "Firmware Update":
+    # the simulator's boot loader takes it on the same link.
+    firmware="$workdir/firmware-kt32.bin"
+    {
+        head -c 256 /dev/zero | tr '\000' '\377'
+        printf '!$MAGIC$!\000PID:102\000SWV:1.12\000HWV:1.00\000'
+        head -c 65536 /dev/zero | tr '\000' '\377'
+    } >"$firmware"
+    echo "A firmware image to try \"Firmware Update\" with: $firmware"
     echo "Starting kestrova; press \"Scan Devices\" to find the two controllers."
     ./build/src/gui/kestrova
     exit 0

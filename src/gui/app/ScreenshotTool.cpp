@@ -8,6 +8,7 @@
 #include "config/ConfigurationTab.h"
 #include "config/TreeOptionsCtrlEx.h"
 #include "firmware/UpdateDlg.h"
+#include "firmware/UpdateFileDlg.h"
 #include "monitor/RealTimePlotDlg.h"
 #include "ui/pages/ControllerChannelList.h"
 #include "ui/pages/MotorControllerListTab.h"
@@ -20,8 +21,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -192,18 +195,57 @@ private:
     QPixmap m_picture;
 };
 
-std::vector<Shot> Shots(const QPixmap& scanProgress) {
-    // One wizard for its four pages; it goes when the shots do.
-    auto wizard = std::make_shared<std::unique_ptr<CUpdateDlg>>();
-    auto wizardStep = [wizard](CKestrovaDlg& w, int step) -> QWidget* {
+// A small image whose information block names the current controller's model, so the wizard's
+// pages show what a user with a matching image would see.
+QString WriteDemoImage(CKestrovaDlg& mainWindow) {
+    static QTemporaryDir directory;
+    const CKOVA_Interface* controller = mainWindow.CurrentController();
+    const int productId = controller != nullptr ? controller->Identity().productId : 102;
+    QByteArray image(4096, '\xff');
+    const QByteArray block = QByteArray("!$MAGIC$!", 10) + "PID:" + QByteArray::number(productId) +
+                             QByteArray(1, '\0') + "SWV:1.12" + QByteArray(1, '\0') + "HWV:1.00" +
+                             QByteArray(1, '\0');
+    image.replace(256, block.size(), block);
+    const QString path = directory.filePath(QStringLiteral("firmware.bin"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(image);
+    }
+    return path;
+}
+
+// One wizard for its four pages, walked through with "Next" as a user would (the download itself
+// is not started); it goes when the shots do.
+std::function<QWidget*(CKestrovaDlg&)>
+WizardStep(const std::shared_ptr<std::unique_ptr<CUpdateDlg>>& wizard, int step) {
+    return [wizard, step](CKestrovaDlg& mainWindow) -> QWidget* {
         if (!*wizard) {
-            *wizard = std::make_unique<CUpdateDlg>(w);
+            *wizard = std::make_unique<CUpdateDlg>(mainWindow);
             (*wizard)->show();
         }
-        (*wizard)->ShowStep(step);
+        CUpdateDlg& dialog = **wizard;
+        if (step == 1) {
+            dialog.ShowStep(1);
+        } else {
+            if (step == 2) {
+                dialog.ShowStep(2);
+                dialog.FilePage().ChooseFile(WriteDemoImage(mainWindow));
+            }
+            while (dialog.Step() < step && dialog.Step() < 4) {
+                const int before = dialog.Step();
+                dialog.NextButton().click();
+                if (dialog.Step() == before) {
+                    break;
+                }
+            }
+        }
         LetEventsRun(300);
-        return wizard->get();
+        return &dialog;
     };
+}
+
+std::vector<Shot> Shots(const QPixmap& scanProgress) {
+    auto wizard = std::make_shared<std::unique_ptr<CUpdateDlg>>();
     return {
         {"controller-list", ShowControllerList},
         {"motor-control", [](CKestrovaDlg& w) { return ShowTab(w, 1); }},
@@ -221,10 +263,10 @@ std::vector<Shot> Shots(const QPixmap& scanProgress) {
              return std::make_unique<CCommPortCfgDlg>(w.Settings(), &w);
          })},
         {"scan-progress", nullptr, scanProgress},
-        {"firmware-target", [wizardStep](CKestrovaDlg& w) { return wizardStep(w, 1); }},
-        {"firmware-file", [wizardStep](CKestrovaDlg& w) { return wizardStep(w, 2); }},
-        {"firmware-port", [wizardStep](CKestrovaDlg& w) { return wizardStep(w, 3); }},
-        {"firmware-download", [wizardStep](CKestrovaDlg& w) { return wizardStep(w, 4); }},
+        {"firmware-target", WizardStep(wizard, 1)},
+        {"firmware-file", WizardStep(wizard, 2)},
+        {"firmware-port", WizardStep(wizard, 3)},
+        {"firmware-download", WizardStep(wizard, 4)},
     };
 }
 
