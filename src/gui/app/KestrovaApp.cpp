@@ -3,6 +3,7 @@
 #include "app/Artwork.h"
 #include "app/KestrovaDlg.h"
 #include "app/ScreenshotTool.h"
+#include "app/TerminationSignals.h"
 
 #include "platform/FtdiLatency.h"
 #include "platform/MultimediaTimer.h"
@@ -56,6 +57,9 @@ int CKestrovaApp::Run(const StartOptions& options) {
     {
         CKestrovaDlg mainWindow;
         if (options.screenshotDirectory.isEmpty()) {
+            // Logging out, `kill` or Ctrl-C in a terminal: the settings are still written.
+            CTerminationSignals termination(
+                [&mainWindow](int) { CloseWhenDialogsAllow(mainWindow); });
             mainWindow.exec();
         } else {
             // A relative DIR means where the command was typed.
