@@ -5,7 +5,9 @@
 
 namespace kestrova {
 
-uint64_t TickCountMs() { return TickCountUs() / 1000; }
+uint64_t TickCountMs() {
+    return TickCountUs() / 1000;
+}
 
 uint64_t TickCountUs() {
     using namespace std::chrono;

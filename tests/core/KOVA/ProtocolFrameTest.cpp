@@ -86,10 +86,9 @@ TEST(ProtocolFrameTest, HostileFloatsConvertWithoutOverflow) {
     const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
                               std::numeric_limits<float>::infinity(),
                               -std::numeric_limits<float>::infinity(), 3e9f, -3e9f};
-    const int32_t expected[] = {0, std::numeric_limits<int32_t>::max(),
-                                std::numeric_limits<int32_t>::min(),
-                                std::numeric_limits<int32_t>::max(),
-                                std::numeric_limits<int32_t>::min()};
+    const int32_t expected[] = {
+        0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+        std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
     for (size_t i = 0; i < std::size(specials); ++i) {
         WireValue v;
         v.isFloat = true;
@@ -121,8 +120,8 @@ TEST(ProtocolFrameTest, StreamScannerResynchronises) {
     const ScanCase cases[] = {
         {"empty", {}, SerialScan::NeedMore, 0},
         {"start only", {0x02}, SerialScan::NeedMore, 0},
-        {"half frame", std::vector<uint8_t>(frame.begin(), frame.begin() + 6),
-         SerialScan::NeedMore, 0},
+        {"half frame", std::vector<uint8_t>(frame.begin(), frame.begin() + 6), SerialScan::NeedMore,
+         0},
         {"whole frame", frame, SerialScan::Frame, 13},
         {"garbage before", garbage, SerialScan::Skip, 3},
         {"wrong length byte", {0x02, 0x08, 0x01}, SerialScan::Skip, 1},
