@@ -1,7 +1,8 @@
 #include "monitor/ScopeLabels.h"
 
+#include "monitor/ValueFormat.h"
+
 #include <algorithm>
-#include <cstdio>
 
 namespace kestrova {
 namespace {
@@ -19,9 +20,7 @@ std::string LabelText(std::string_view replacement, double value, int decimals) 
 } // namespace
 
 std::string FormatScopeValue(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 20), value);
-    return text;
+    return FormatFixed(value, std::clamp(decimals, 0, 20));
 }
 
 std::vector<ScopeValueLabel> ScopeValueLabels(const ScopeGeometry& geometry,

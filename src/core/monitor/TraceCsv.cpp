@@ -3,8 +3,6 @@
 #include "platform/AtomicFile.h"
 
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace kestrova {
@@ -30,15 +28,11 @@ std::string CsvValue(double value) {
     if (!IsDrawable(value)) {
         return {};
     }
-    // Fifteen digits read well; seventeen only when fifteen would not read back exactly.
+    // The shortest text that reads back exactly, with "." whatever the desktop's locale: a
+    // decimal comma would split the column.
     char text[32];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    double back = 0.0;
-    std::from_chars(text, text + std::strlen(text), back);
-    if (back != value) {
-        std::snprintf(text, sizeof text, "%.17g", value);
-    }
-    return text;
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 } // namespace

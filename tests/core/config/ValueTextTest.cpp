@@ -1,5 +1,7 @@
 #include "config/ValueText.h"
 
+#include "CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -30,15 +32,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, TrimmedFloatTest,
 
 TEST(TrimmedFloatTest, IgnoresTheDesktopLocale) {
     // Qt programs take the desktop's locale; a decimal comma must not reach texts or files.
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no German locale installed";
+    test::ScopedCommaLocale comma;
+    if (!comma.Active()) {
+        GTEST_SKIP() << "no de_DE.UTF-8 locale, installed or built for the tests";
     }
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
     EXPECT_EQ(FormatTrimmedFloat(1.5, 3), "1.5");
     EXPECT_EQ(FormatShortestFloat(0.125), "0.125");
     EXPECT_EQ(LeadingDecimalNumber("0.125"), 0.125);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 struct ShortCase {

@@ -1,7 +1,10 @@
 #include "monitor/ScopeLabels.h"
 
+#include "CommaLocale.h"
+
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <vector>
 
 namespace kestrova {
@@ -13,6 +16,19 @@ std::vector<std::string> Texts(const std::vector<ScopeValueLabel>& labels) {
         texts.push_back(label.text);
     }
     return texts;
+}
+
+TEST(FormatScopeValue, FixedDecimalsWithAPointWhateverTheLocale) {
+    test::ScopedCommaLocale comma;
+    if (!comma.Active()) {
+        GTEST_SKIP() << "no de_DE.UTF-8 locale, installed or built for the tests";
+    }
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    EXPECT_EQ(FormatScopeValue(-750.0, 1), "-750.0");
+    EXPECT_EQ(FormatScopeValue(0.125, 2), "0.12");
+    EXPECT_EQ(FormatScopeValue(2.5, -3), "2");
+    // Every digit of a huge range bound, none cut off.
+    EXPECT_EQ(FormatScopeValue(1e300, 20).size(), 301u + 1u + 20u);
 }
 
 TEST(ScopeValueLabels, OneLabelPerGridLineBetweenTopAndBottom) {

@@ -1,10 +1,12 @@
 #include "monitor/TraceCsv.h"
 
+#include "CommaLocale.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <clocale>
 #include <sstream>
 #include <vector>
 
@@ -80,6 +82,25 @@ TEST(TraceCsv, NamesWithSeparatorsAreQuoted) {
     names[0] = "a,b";
     names[1] = "say \"hi\"";
     EXPECT_EQ(FormatTraceCsv(history, names), "\"a,b\",\"say \"\"hi\"\"\"\n,2.5\n");
+}
+
+TEST(TraceCsv, NumbersKeepTheirPointUnderACommaLocale) {
+    // The desktop program runs in the user's locale; a decimal comma would split the columns.
+    test::ScopedCommaLocale comma;
+    if (!comma.Active()) {
+        GTEST_SKIP() << "no de_DE.UTF-8 locale, installed or built for the tests";
+    }
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    ScopeHistory history;
+    ScopeColumn column;
+    column.fill(kNoValue);
+    column[0] = 1500.5;
+    column[1] = -0.1;
+    history.Append(column);
+    ScopeTraceNames names;
+    names[0] = "v";
+    names[1] = "i";
+    EXPECT_EQ(FormatTraceCsv(history, names), "v,i\n1500.5,-0.1\n");
 }
 
 TEST(TraceCsv, NoNamedTraceGivesAnEmptyHeaderOnly) {

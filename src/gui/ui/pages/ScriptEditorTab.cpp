@@ -5,6 +5,7 @@
 #include "ui/pages/ScriptHighlighter.h"
 
 #include "KOVA/KOVA_Interface.h"
+#include "config/ValueText.h"
 #include "objects/ObjectDictionary.h"
 #include "script/ScriptBuildFiles.h"
 #include "script/ScriptDownload.h"
@@ -69,10 +70,9 @@ QPushButton* CommandButton(const QString& text, QWidget* parent) {
     return button;
 }
 
+// "%g" with a decimal point whatever the desktop's locale, like every other number shown.
 QString FormatVariableValue(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return QString::fromLatin1(text);
+    return QString::fromStdString(FormatShortestFloat(static_cast<double>(value)));
 }
 
 } // namespace

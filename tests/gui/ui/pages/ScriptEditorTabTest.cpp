@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "GuiTestMain.h"
 #include "support/RecordingController.h"
 
@@ -290,6 +291,8 @@ private slots:
     }
 
     void twentyFiveVariablesRefreshInThreeTicks() {
+        // Shown with a point like every other number, also where the desktop writes a comma.
+        kestrova::test::ScopedCommaLocale comma;
         PageFixture fixture;
         std::vector<std::string> names;
         for (int i = 1; i <= 25; ++i) {
