@@ -68,9 +68,11 @@ bool ParseHex(std::string_view text, std::vector<uint8_t>& bytes) {
 std::string FormatValue(const WireValue& value) {
     char text[48];
     if (value.isFloat) {
-        // %.9g round-trips every float; a bare integer-looking float gets its decimal point.
-        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value.real));
-        std::string out = text;
+        // "%.9g" round-trips every float; a bare integer-looking float gets its decimal point.
+        // to_chars keeps the point when the simulator runs inside a program with a comma locale.
+        const auto result =
+            std::to_chars(text, text + sizeof text, value.real, std::chars_format::general, 9);
+        std::string out(text, result.ptr);
         if (out.find_first_of(".en") == std::string::npos) {
             out += ".0";
         }

@@ -1,5 +1,7 @@
 #include "FlashMemory.h"
 
+#include "CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +18,7 @@ WireValue Real(float value) {
     return WireValue{true, 0, value};
 }
 
-TEST(FlashMemoryTest, TextRoundTripKeepsTypesValuesAndScripts) {
+void ExpectTextRoundTripKeepsTypesValuesAndScripts() {
     FlashContents contents;
     contents[1].values = {{12, 0, Int(500)},
                           {112, 2, Real(-0.1f)},
@@ -45,6 +47,19 @@ TEST(FlashMemoryTest, TextRoundTripKeepsTypesValuesAndScripts) {
     }
     EXPECT_EQ(first.script, contents[1].script);
     EXPECT_EQ(parsed.contents.at(7).values.at(0).value.integer, 7);
+}
+
+TEST(FlashMemoryTest, TextRoundTripKeepsTypesValuesAndScripts) {
+    ExpectTextRoundTripKeepsTypesValuesAndScripts();
+}
+
+TEST(FlashMemoryTest, TextRoundTripHoldsInsideAProgramWithACommaLocale) {
+    // The simulator also runs inside the desktop program's tests, which take the user's locale.
+    test::ScopedCommaLocale comma;
+    if (!comma.Active()) {
+        GTEST_SKIP() << "no de_DE.UTF-8 locale, installed or built for the tests";
+    }
+    ExpectTextRoundTripKeepsTypesValuesAndScripts();
 }
 
 TEST(FlashMemoryTest, MalformedTextIsRefusedWithItsLine) {
