@@ -67,8 +67,10 @@ int DownloadScript(CliContext& context, const std::string& file) {
     if (const int status = OpenController(context, link); status != kExitOk) {
         return status;
     }
-    const std::string imagePath = ChangeExtension(file, "bin");
-    if (!IsImageFile(file)) {
+    // An image is sent from the name given, whatever the case of its extension.
+    const bool isImage = IsImageFile(file);
+    const std::string imagePath = isImage ? file : ChangeExtension(file, "bin");
+    if (!isImage) {
         if (const int status = BuildScript(context, file); status != kExitOk) {
             return status;
         }

@@ -28,10 +28,15 @@ std::string CsvValue(double value) {
     if (!IsDrawable(value)) {
         return {};
     }
-    // The shortest text that reads back exactly, with "." whatever the desktop's locale: a
-    // decimal comma would split the column.
+    // "%.15g" reads well, "%.17g" only when fifteen digits would not read back exactly; to_chars
+    // keeps the point whatever the desktop's locale (a decimal comma would split the column).
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    double back = 0.0;
+    std::from_chars(text, result.ptr, back);
+    if (back != value) {
+        result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
+    }
     return std::string(text, result.ptr);
 }
 

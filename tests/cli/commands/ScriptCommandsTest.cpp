@@ -186,6 +186,15 @@ TEST_F(ScriptSessionTest, AnImageIsSentAsItIsWithoutABuild) {
     EXPECT_EQ(device->GetFloat(1, obj::kScriptVariable, 1), 12.0f) << "the old image ran";
 }
 
+TEST_F(ScriptSessionTest, AnImageNamedInCapitalsIsSentFromThatName) {
+    TempDir::WriteFile(script, "x = 7;");
+    ASSERT_EQ(Run({"script", "build", script}), kExitOk);
+    const std::string capitals = (dir / "SCRIPT.BIN").string();
+    std::filesystem::rename(image, capitals);
+    ASSERT_EQ(OnDevice({"script", "download", capitals}), kExitOk) << err.str();
+    EXPECT_EQ(out.str(), ">>> " + capitals + " - download 18 byte(s) successfully\n");
+}
+
 TEST_F(ScriptSessionTest, FailedDownloadsSayWhyAndLeaveTheStoredScript) {
     TempDir::WriteFile(script, "kept = 1;");
     ASSERT_EQ(OnDevice({"script", "download", script}), kExitOk) << err.str();

@@ -103,6 +103,24 @@ TEST(TraceCsv, NumbersKeepTheirPointUnderACommaLocale) {
     EXPECT_EQ(FormatTraceCsv(history, names), "v,i\n1500.5,-0.1\n");
 }
 
+TEST(TraceCsv, CellsReadLikePrintfsFifteenDigits) {
+    // Whole numbers stay whole up to fifteen digits; seventeen only where fifteen lose the value.
+    const std::vector<std::pair<double, std::string>> cases = {
+        {100000.0, "100000"},           {1200000.0, "1200000"}, {0.1, "0.1"},
+        {-2147483648.0, "-2147483648"}, {1e-7, "1e-07"},        {1.0 / 3.0, "0.33333333333333331"},
+    };
+    ScopeTraceNames names;
+    names[0] = "x";
+    for (const auto& [value, text] : cases) {
+        ScopeHistory history;
+        ScopeColumn column;
+        column.fill(kNoValue);
+        column[0] = value;
+        history.Append(column);
+        EXPECT_EQ(FormatTraceCsv(history, names), "x\n" + text + "\n") << text;
+    }
+}
+
 TEST(TraceCsv, NoNamedTraceGivesAnEmptyHeaderOnly) {
     ScopeHistory history;
     ScopeColumn column;
