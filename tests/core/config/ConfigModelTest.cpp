@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kestrova {
 namespace {
 
@@ -55,14 +57,18 @@ TEST_F(ConfigModelTest, CopyGivesMotor2TheValuesMotor1Shows) {
 
     // Write then sends motor 1's values on motor 2's sub-index.
     const std::vector<ConfigWriteStep> steps = PlanConfigurationWrite(m_model);
-    for (const ConfigWriteStep& step : steps) {
-        if (step.object == 151 && step.subIndex == 2) {
-            EXPECT_FLOAT_EQ(step.real, 10.5f);
-        }
-        if (step.object == 141 && step.subIndex == 2) {
-            EXPECT_EQ(step.integer, -123);
-        }
-    }
+    auto stepFor = [&steps](int object, int subIndex) -> const ConfigWriteStep* {
+        const auto found = std::find_if(steps.begin(), steps.end(), [&](const auto& step) {
+            return step.object == object && step.subIndex == subIndex;
+        });
+        return found == steps.end() ? nullptr : &*found;
+    };
+    const ConfigWriteStep* maxCurrent = stepFor(151, 2);
+    const ConfigWriteStep* minPosition = stepFor(141, 2);
+    ASSERT_NE(maxCurrent, nullptr) << "motor 2's maximum current is written";
+    ASSERT_NE(minPosition, nullptr) << "motor 2's minimum position is written";
+    EXPECT_FLOAT_EQ(maxCurrent->real, 10.5f);
+    EXPECT_EQ(minPosition->integer, -123);
 }
 
 TEST_F(ConfigModelTest, CopyNeedsAMotor2Section) {

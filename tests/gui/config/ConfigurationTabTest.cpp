@@ -8,6 +8,7 @@
 #include "config/CalibrationDialog.h"
 #include "config/ConfigFileDialogs.h"
 #include "config/ConfigurationTab.h"
+#include "ui/pages/MotorControlTab.h"
 #include "config/TreeOptionsCtrlEx.h"
 #include "monitor/RealTimePlotDlg.h"
 #include "ui/pages/IoMonitoringTab.h"
@@ -25,6 +26,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -606,6 +608,23 @@ private slots:
         config.Click(ConfigButton::Write);
         QCOMPARE(config.sim->Device().GetInt(1, 202, 2), 2);
         QCOMPARE(label->text(), QStringLiteral("DI2: Motor1 - Quick Stop"));
+    }
+
+    void writeReloadsTheMotorControlPageLimits() {
+        ConfigPage config;
+        QVERIFY(config.StartSim(102));
+        config.Connect(config.sim->Controller());
+        auto* velocity = config.window.MotorControlPage().findChild<QSlider*>("velocitySlider");
+        QVERIFY(velocity != nullptr);
+        QVERIFY(velocity->maximum() != 2000);
+        QTreeWidgetItem* item =
+            ItemAt(config.Left(), {"Motor 1", "Motor Characteristics", "Max Velocity (RPM)"});
+        QVERIFY(item != nullptr);
+        config.Left().setCurrentItem(item);
+        item->setText(CTreeOptionsCtrl::kValueColumn, QStringLiteral("2000"));
+        config.Click(ConfigButton::Write);
+        QCOMPARE(config.sim->Device().GetFloat(1, 153, 1), 2000.0f);
+        QCOMPARE(velocity->maximum(), 2000);
     }
 
     void fileDialogsOfferConfigurationFiles() {
