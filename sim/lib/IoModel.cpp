@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace kestrova::sim {
@@ -27,6 +28,9 @@ enum DigitalFunction {
     kDiInvertDirection = 7,
     kDiLoadHome = 8,
 };
+// ORDER: the "Command:" choices of the analog and pulse input actions, from 1.
+constexpr CommandMode kCommandActions[] = {CommandMode::Voltage, CommandMode::Current,
+                                           CommandMode::Velocity, CommandMode::Position};
 // Analog and pulse input functions 7 .. 14 act like digital functions 1 .. 8.
 constexpr int kAnalogAsDigitalOffset = 6;
 constexpr float kAnalogActiveThreshold = 0.5f;
@@ -230,6 +234,37 @@ void IoModel::ApplyFunction(int function, bool active, InputActions& actions,
     }
 }
 
+void IoModel::ApplyAnalogFunction(const ObjectStore& store, bool pulse, int channel,
+                                  InputActions& actions, std::vector<bool>& nowActive,
+                                  size_t slot) {
+    const int function = store.GetInt(pulse ? o::kPiFunction : o::kAiFunction, channel);
+    const float converted =
+        pulse ? PulseConverted(store, channel) : AnalogConverted(store, channel);
+    const int action = function & 0xFF;
+    const bool isDigital = action > kAnalogAsDigitalOffset;
+    const int asDigital = isDigital ? (function & 0xFF00) | (action - kAnalogAsDigitalOffset) : 0;
+    ApplyFunction(asDigital, isDigital && converted > kAnalogActiveThreshold, actions, nowActive,
+                  slot);
+
+    const bool enabled = Bit(store.GetInt(pulse ? o::kPiEnable : o::kAiEnable, 0), channel);
+    const int motor = ((function >> 8) & 0xFF) + 1;
+    if (!enabled || action < 1 || action > static_cast<int>(std::size(kCommandActions)) ||
+        motor > m_model.motors) {
+        return;
+    }
+    const int32_t raw = pulse ? PulseRaw(channel) : AnalogRaw(channel);
+    const int32_t first = store.GetInt(pulse ? o::kPiInputMin : o::kAiInputMin, channel);
+    const int32_t last = store.GetInt(pulse ? o::kPiInputMax : o::kAiInputMax, channel);
+    CommandInput command;
+    command.pulse = pulse;
+    command.channel = channel;
+    command.motor = motor;
+    command.mode = kCommandActions[action - 1];
+    command.converted = converted;
+    command.outOfRange = raw < std::min(first, last) || raw > std::max(first, last);
+    actions.commands.push_back(command);
+}
+
 InputActions IoModel::EvaluateFunctions(const ObjectStore& store, float batteryVoltage) {
     InputActions actions;
     MotorInputs idle;
@@ -241,19 +276,11 @@ InputActions IoModel::EvaluateFunctions(const ObjectStore& store, float batteryV
         ApplyFunction(store.GetInt(o::kDiFunction, channel), DigitalActive(store, channel), actions,
                       nowActive, slot);
     }
-    const auto applyAnalog = [&](int function, float converted) {
-        const int action = function & 0xFF;
-        const bool isDigital = action > kAnalogAsDigitalOffset;
-        const int asDigital =
-            isDigital ? (function & 0xFF00) | (action - kAnalogAsDigitalOffset) : 0;
-        ApplyFunction(asDigital, isDigital && converted > kAnalogActiveThreshold, actions,
-                      nowActive, slot);
-    };
     for (int channel = 1; channel <= m_model.analogInputs; ++channel, ++slot) {
-        applyAnalog(store.GetInt(o::kAiFunction, channel), AnalogConverted(store, channel));
+        ApplyAnalogFunction(store, false, channel, actions, nowActive, slot);
     }
     for (int channel = 1; channel <= m_model.pulseInputs; ++channel, ++slot) {
-        applyAnalog(store.GetInt(o::kPiFunction, channel), PulseConverted(store, channel));
+        ApplyAnalogFunction(store, true, channel, actions, nowActive, slot);
     }
     m_wasActive = nowActive;
     return actions;

@@ -13,11 +13,22 @@
 
 namespace kestrova::sim {
 
+// An enabled analog or pulse input whose action is a "Command:", as it stands at this step.
+struct CommandInput {
+    bool pulse = false; // a pulse input, else an analog one
+    int channel = 0;
+    int motor = 0; // 1 = first motor
+    CommandMode mode = CommandMode::None;
+    float converted = 0.0f;  // -1 .. 1
+    bool outOfRange = false; // the raw value lies outside the calibrated min .. max
+};
+
 // What the input functions ask of the controller at this moment.
 struct InputActions {
-    std::vector<MotorInputs> motors; // index 0 = motor 1
-    bool runScript = false;          // a "Run Script" input became active
-    std::vector<int> loadHomeMotors; // motors whose "Load Home Counter" input became active
+    std::vector<MotorInputs> motors;     // index 0 = motor 1
+    bool runScript = false;              // a "Run Script" input became active
+    std::vector<int> loadHomeMotors;     // motors whose "Load Home Counter" input became active
+    std::vector<CommandInput> commands;  // analog inputs by channel, then pulse inputs
 };
 
 class IoModel {
@@ -48,6 +59,8 @@ private:
     bool DigitalActive(const ObjectStore& store, int channel) const;
     float AnalogConverted(const ObjectStore& store, int channel) const;
     float PulseConverted(const ObjectStore& store, int channel) const;
+    void ApplyAnalogFunction(const ObjectStore& store, bool pulse, int channel,
+                             InputActions& actions, std::vector<bool>& nowActive, size_t slot);
     void ApplyFunction(int function, bool active, InputActions& actions,
                        std::vector<bool>& nowActive, size_t slot);
 

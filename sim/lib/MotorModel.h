@@ -1,5 +1,9 @@
 // One motor channel: power stage, command modes, velocity profile, position counting, current,
 // voltage, temperature, stops and fault detection. Advanced in fixed time steps by its controller.
+//
+// The profile (the ramped set-point the loop follows) and the shaft are kept apart: without a load
+// the shaft follows the profile exactly; a load the drive cannot overcome holds the shaft while the
+// profile runs on, which is what stall, velocity-error and position-error detection watch.
 #pragma once
 
 #include "ModelTable.h"
@@ -28,6 +32,26 @@ struct MotorSettings {
     float peakCurrentRatio = 2.0f;
     float overvoltageLimit = 30.0f;
     float undervoltageLimit = 9.6f;
+    // Positions in the option lists of _stall_detection, _vel_error_detection and
+    // _pos_error_detection; 0 = off.
+    int stallDetection = 0;
+    int velocityErrorDetection = 0;
+    int positionErrorDetection = 0;
+};
+
+// What the mechanics do to the channel, set from outside (a test, a demo).
+struct MotorLoad {
+    float torque = 0.0f;       // load torque, in amps of motor current needed to hold it
+    bool shortCircuit = false; // the motor leads are shorted: the bridge trips when it switches
+};
+
+// A set-point that an analog or pulse input gives, applied at every step while it commands.
+struct InputCommand {
+    CommandMode mode = CommandMode::None;
+    float fraction = 0.0f;  // -1 .. 1 of the motor's range in that mode
+    bool hold = false;      // a safety check keeps the motor where it is
+    bool centred = false;   // the input stands at its centre
+    int32_t safetyBits = 0; // status bits of the failed safety checks
 };
 
 // What the inputs and the supply do to the channel at this step.
@@ -56,11 +80,19 @@ public:
     float CommandVelocity(float rpm, const MotorSettings& settings);
     float CommandCurrent(float amps, const MotorSettings& settings);
     float CommandVoltage(float volts, const MotorSettings& settings);
-    void SetPosition(int32_t counts) { m_position = counts; }
+    void SetPosition(int32_t counts) { m_position = m_profilePosition = counts; }
     void SetHallCount(int32_t counts) { m_hallCount = counts; }
     void SetTemperature(float celsius) { m_temperature = celsius; }
-    // Faults from outside the model (a test, a short circuit): the power stage trips.
+    // Faults from outside the model (a test): the power stage trips.
     void RaiseFault(int32_t bits);
+    void SetLoad(const MotorLoad& load) { m_load = load; }
+    const MotorLoad& Load() const { return m_load; }
+    // An input takes over the set-points; serial set-points are the controller's to refuse. A stop
+    // given meanwhile holds until the input comes back to its centre.
+    void FollowInput(const InputCommand& command, const MotorSettings& settings);
+    // The input gave up command: the motor stops where it is and serial set-points count again.
+    void ReleaseInput();
+    bool InputCommanded() const { return m_inputCommand; }
 
     void Step(double seconds, const MotorSettings& settings, const MotorInputs& inputs);
 
@@ -83,10 +115,20 @@ private:
     enum class Stopping { No, Quick, Slowdown };
 
     void DetectFaults(double seconds, const MotorSettings& settings, const MotorInputs& inputs);
+    void DetectMotionFaults(double seconds, const MotorSettings& settings);
+    bool Persists(bool condition, double& elapsedMs, double seconds, int limitMs);
     double TargetVelocity(const MotorSettings& settings) const;
+    double OpenLoopLoadShare(const MotorSettings& settings) const;
     double RampRate(double target, const MotorSettings& settings) const;
-    void MoveShaft(double seconds, const MotorSettings& settings, const MotorInputs& inputs);
+    void MoveProfile(double seconds, const MotorSettings& settings, const MotorInputs& inputs);
+    void MoveShaft(double seconds, const MotorSettings& settings);
+    double DriveLevel(double demand, const MotorSettings& settings) const;
     void UpdateElectrical(double acceleration, const MotorSettings& settings);
+    void SetTarget(CommandMode mode, double value, const MotorSettings& settings);
+    bool IsStopping() const { return m_stopping != Stopping::No || m_inputStop; }
+    bool ClosedLoop() const {
+        return m_mode == CommandMode::Velocity || m_mode == CommandMode::Position;
+    }
     void ClearStops();
 
     ModelSpec m_model;
@@ -99,14 +141,26 @@ private:
     CommandMode m_mode = CommandMode::None;
     int32_t m_fault = 0;
     double m_overcurrentMs = 0.0;
+    double m_stallMs = 0.0;
+    double m_velocityErrorMs = 0.0;
+    double m_positionErrorMs = 0.0;
+    MotorLoad m_load;
+    bool m_inputCommand = false;
+    int32_t m_safetyBits = 0;
+    bool m_blocked = false; // the load holds the shaft against the loop
+    bool m_tracking = true; // the shaft is on the profile
+    double m_demand = 0.0;  // RPM the loop asks of the shaft
+    double m_drive = 0.0;   // share of full drive the power stage is asked for, 0 .. 1
 
     int32_t m_positionTarget = 0;
     float m_velocityTarget = 0.0f;
     float m_currentTarget = 0.0f;
     float m_voltageTarget = 0.0f;
 
-    double m_velocity = 0.0; // RPM
-    double m_position = 0.0; // encoder counts
+    double m_profileVelocity = 0.0; // RPM
+    double m_profilePosition = 0.0; // encoder counts
+    double m_velocity = 0.0;        // RPM, of the shaft
+    double m_position = 0.0;        // encoder counts, of the shaft
     double m_hallCount = 0.0;
     double m_current = 0.0;
     double m_voltage = 0.0;

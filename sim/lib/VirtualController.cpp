@@ -54,13 +54,18 @@ WireValue Real(float value) {
 VirtualController::VirtualController(int configuredId, const ModelSpec& model, FlashMemory& flash,
                                      std::unique_ptr<ScriptEngine> engine)
     : m_configuredId(configuredId), m_deviceId(configuredId), m_flash(flash), m_store(model),
-      m_io(model), m_engine(engine ? std::move(engine) : MakeScriptMachine()) {
+      m_loads(static_cast<size_t>(model.motors)), m_io(model),
+      m_engine(engine ? std::move(engine) : MakeScriptMachine()) {
     Reboot();
 }
 
 void VirtualController::Reboot() {
     StopScript();
     m_motors.assign(static_cast<size_t>(Model().motors), MotorModel(Model()));
+    for (size_t motor = 0; motor < m_motors.size(); ++motor) {
+        m_motors[motor].SetLoad(m_loads[motor]);
+    }
+    m_inputCommands = InputCommandSupervisor(Model().motors);
     WriteIdentity(m_store, m_configuredId);
     LoadConfiguration();
     m_deviceId = m_store.GetInt(o::kDeviceId, 0);
@@ -253,6 +258,10 @@ std::optional<WireValue> VirtualController::WriteSetPoint(int index, int motor,
     MotorModel& model = m_motors[static_cast<size_t>(motor - 1)];
     const MotorSettings& settings = m_settings[static_cast<size_t>(motor - 1)];
     WireValue kept;
+    if (model.InputCommanded()) {
+        // An input has the motor: the set-point in force stays, and the answer says so.
+        return m_store.Get(index, motor);
+    }
     switch (index) {
     case o::kPositionCommand:
         kept = Integer(model.CommandPosition(value.integer, settings));
@@ -391,6 +400,15 @@ std::optional<WireValue> VirtualController::Peek(int index, int subIndex) const 
     return m_store.Get(index, subIndex);
 }
 
+bool VirtualController::SetLoad(int motor, const MotorLoad& load) {
+    if (motor < 1 || motor > Model().motors) {
+        return false;
+    }
+    m_loads[static_cast<size_t>(motor - 1)] = load;
+    m_motors[static_cast<size_t>(motor - 1)].SetLoad(load);
+    return true;
+}
+
 bool VirtualController::Poke(int index, int subIndex, const WireValue& value) {
     const ObjectEntry* entry = FindObjectByIndex(index);
     if (entry == nullptr || !m_store.IsValidSubIndex(*entry, subIndex)) {
@@ -457,6 +475,7 @@ void VirtualController::Step(double seconds) {
         m_motors[static_cast<size_t>(motor - 1)].SetPosition(
             m_store.GetInt(o::kHomePosition, motor));
     }
+    ApplyInputCommands(actions.commands);
     for (size_t i = 0; i < m_motors.size(); ++i) {
         m_motors[i].Step(seconds, m_settings[i], actions.motors[i]);
     }
@@ -467,6 +486,20 @@ void VirtualController::Step(double seconds) {
     Publish();
     if (!m_engine->Run(seconds, *this)) {
         StopScript();
+    }
+}
+
+void VirtualController::ApplyInputCommands(const std::vector<CommandInput>& inputs) {
+    InputCommandSupervisor::Checks checks;
+    checks.centerSafety = m_store.GetInt(o::kCenterSafety, 0) != 0;
+    checks.minMaxSafety = m_store.GetInt(o::kMinMaxSafety, 0) != 0;
+    const auto commands = m_inputCommands.Supervise(inputs, m_motors, checks);
+    for (size_t i = 0; i < m_motors.size(); ++i) {
+        if (commands[i]) {
+            m_motors[i].FollowInput(*commands[i], m_settings[i]);
+        } else {
+            m_motors[i].ReleaseInput();
+        }
     }
 }
 
@@ -488,6 +521,9 @@ MotorSettings VirtualController::Settings(int motor) const {
     settings.peakCurrentRatio = m_store.GetFloat(o::kPeakCurrentRatio, motor);
     settings.overvoltageLimit = m_store.GetFloat(o::kOvervoltageLimit, motor);
     settings.undervoltageLimit = m_store.GetFloat(o::kUndervoltageLimit, motor);
+    settings.stallDetection = m_store.GetInt(o::kStallDetection, motor);
+    settings.velocityErrorDetection = m_store.GetInt(o::kVelErrorDetection, motor);
+    settings.positionErrorDetection = m_store.GetInt(o::kPosErrorDetection, motor);
     return settings;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FlashMemory.h"
+#include "InputCommandSupervisor.h"
 #include "IoModel.h"
 #include "KOVA/ProtocolFrame.h"
 #include "ModelTable.h"
@@ -61,6 +62,9 @@ public:
     // clears), the supply (_battery_voltage), the temperature (_temperature).
     std::optional<WireValue> Peek(int index, int subIndex) const;
     bool Poke(int index, int subIndex, const WireValue& value);
+    // The mechanics of a motor (1 = first): a load torque, shorted leads. It stays through a
+    // reset, as a jammed shaft would. False for a motor the model does not have.
+    bool SetLoad(int motor, const MotorLoad& load);
 
     bool ScriptRunning() const { return m_scriptRunning; }
     const ScriptSlot& Script() const { return m_script; }
@@ -88,6 +92,7 @@ private:
     int32_t SystemStatus() const;
 
     void Step(double seconds);
+    void ApplyInputCommands(const std::vector<CommandInput>& inputs);
     MotorSettings Settings(int motor) const;
     void Publish();
     float BatteryVoltage() const;
@@ -99,6 +104,8 @@ private:
     ObjectStore m_store;
     std::vector<MotorModel> m_motors;
     std::vector<MotorSettings> m_settings;
+    std::vector<MotorLoad> m_loads;
+    InputCommandSupervisor m_inputCommands{0};
     IoModel m_io;
     ScriptSlot m_script;
     std::unique_ptr<ScriptEngine> m_engine;
