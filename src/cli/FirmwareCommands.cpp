@@ -97,6 +97,13 @@ int ParseUpdateOptions(CliContext& context, UpdateOptions& options) {
     if (options.file.empty()) {
         return UsageError(context, kUsage);
     }
+    // Behind an adapter --port is the adapter's line; the boot loader answers on the
+    // controller's own serial port, which only the user can name.
+    if (options.bootPort.empty() && context.link.can) {
+        return UsageError(context,
+                          "firmware update over --can needs --boot-port PATH (the controller's "
+                          "own serial port)");
+    }
     // The usual case: the boot loader answers on the line the controller was reached on.
     if (options.bootPort.empty()) {
         options.bootPort = context.link.port;

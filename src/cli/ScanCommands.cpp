@@ -67,6 +67,14 @@ int ParseScanArguments(CliContext& context, ScanRequest& request) {
     if (request.ports.empty() && !context.link.port.empty()) {
         request.ports.push_back(context.link.port);
     }
+    // A named scan walks serial lines only; an FTDI name would be tried as a path and vanish.
+    for (const std::string& port : request.ports) {
+        if (port.starts_with(kFtdiPortPrefix)) {
+            return UsageError(context, "scan --port takes serial device paths (" + port +
+                                           " is found by a scan without --port); usage: scan "
+                                           "[--port PATH]... [--quiet]");
+        }
+    }
     return kExitOk;
 }
 

@@ -23,6 +23,9 @@ public:
     CAppIni(const CAppIni&) = delete;
     CAppIni& operator=(const CAppIni&) = delete;
 
+    // Off: the destructor leaves the file as it is (a run that only takes pictures).
+    void SetSaveOnDestroy(bool save) { m_saveOnDestroy = save; }
+
     // Reads every key; a missing key or file gives the default. False when there was no file.
     bool Load();
     // Writes every key in file order. False when the file could not be written (the old one is

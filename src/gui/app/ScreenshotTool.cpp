@@ -9,12 +9,15 @@
 #include "config/TreeOptionsCtrlEx.h"
 #include "firmware/UpdateDlg.h"
 #include "firmware/UpdateFileDlg.h"
+#include "monitor/ObjectsSelectionDlg.h"
 #include "monitor/RealTimePlotDlg.h"
 #include "ui/pages/ControllerChannelList.h"
 #include "ui/pages/MotorControllerListTab.h"
 #include "ui/pages/ScriptCodeEditor.h"
 #include "ui/pages/ScriptEditorTab.h"
 
+#include "KOVA/KOVA_Interface.h"
+#include "objects/ObjectDictionary.h"
 #include "settings/AppIni.h"
 
 #include <QApplication>
@@ -33,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrova::gui {
@@ -79,10 +83,29 @@ constexpr const char* kDemoScript = "// Ramp motor 1 up and down\n"
                                     "    sleep(100);\n"
                                     "    goto loop;\n";
 
+// What the pictures did to the controller, undone when they are all taken.
+struct ControllerRestore {
+    CKOVA_Interface* controller = nullptr;
+    std::optional<int32_t> velocityCommand; // motor 1's, before the demo script drove it
+
+    void Undo() {
+        if (controller == nullptr) {
+            return;
+        }
+        int32_t stop = syscmd::kStopScript;
+        controller->SetVal(stop, obj::kSystemCommand, 0);
+        if (velocityCommand) {
+            int32_t command = *velocityCommand;
+            controller->SetVal(command, obj::kVelocityCommand, 1);
+        }
+        controller = nullptr;
+    }
+};
+
 // The script page after a build of a demo script, and with a controller its download, start and
 // variables. The script and its outputs live in a temporary directory; the stored path is put
-// back afterwards.
-QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow) {
+// back afterwards, and the script is stopped once every picture is taken.
+QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow, ControllerRestore& restore) {
     CScriptEditorTab& page = mainWindow.ScriptPage();
     const std::string storedPath = mainWindow.Settings().scriptFile;
     static QTemporaryDir directory;
@@ -91,7 +114,12 @@ QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow) {
     page.PathBox().setText(directory.filePath(QStringLiteral("demo.scr")));
     page.Editor().setPlainText(QString::fromUtf8(kDemoScript));
     page.BuildScript();
-    if (mainWindow.CurrentController() != nullptr) {
+    if (CKOVA_Interface* controller = mainWindow.CurrentController()) {
+        int32_t velocityCommand = 0;
+        restore.controller = controller;
+        if (controller->GetVal(velocityCommand, obj::kVelocityCommand, 1)) {
+            restore.velocityCommand = velocityCommand;
+        }
         page.DownloadScript();
         page.RunStopScript();
     }
@@ -244,7 +272,7 @@ WizardStep(const std::shared_ptr<std::unique_ptr<CUpdateDlg>>& wizard, int step)
     };
 }
 
-std::vector<Shot> Shots(const QPixmap& scanProgress) {
+std::vector<Shot> Shots(const QPixmap& scanProgress, ControllerRestore& restore) {
     auto wizard = std::make_shared<std::unique_ptr<CUpdateDlg>>();
     return {
         {"controller-list", ShowControllerList},
@@ -257,8 +285,12 @@ std::vector<Shot> Shots(const QPixmap& scanProgress) {
              return std::make_unique<CCalibrationDialog>(w, 1, &w.ConfigurationPage());
          })},
         {"script", [](CKestrovaDlg& w) { return ShowTab(w, 4); }},
-        {"script-after-build", ShowScriptAfterBuild},
+        {"script-after-build",
+         [&restore](CKestrovaDlg& w) { return ShowScriptAfterBuild(w, restore); }},
         {"real-time-plot", ShowPlotWithTraces},
+        {"objects-selection", ShowDialog<CObjectsSelectionDlg>([](CKestrovaDlg& w) {
+             return std::make_unique<CObjectsSelectionDlg>(w.Settings(), &w);
+         })},
         {"port-configuration", ShowDialog<CCommPortCfgDlg>([](CKestrovaDlg& w) {
              return std::make_unique<CCommPortCfgDlg>(w.Settings(), &w);
          })},
@@ -270,9 +302,10 @@ std::vector<Shot> Shots(const QPixmap& scanProgress) {
     };
 }
 
-int TakeShots(CKestrovaDlg& mainWindow, const QString& directory, const QPixmap& scanProgress) {
+int TakeShots(CKestrovaDlg& mainWindow, const QString& directory, const QPixmap& scanProgress,
+              ControllerRestore& restore) {
     int number = 1;
-    for (const Shot& shot : Shots(scanProgress)) {
+    for (const Shot& shot : Shots(scanProgress, restore)) {
         const QString file = QDir(directory).filePath(
             QStringLiteral("%1-%2.png").arg(number++, 2, 10, QLatin1Char('0')).arg(shot.name));
         QPixmap picture = shot.taken;
@@ -314,10 +347,12 @@ int RunScreenshots(CKestrovaDlg& mainWindow, const QString& directory) {
         scanProgress = catcher.Picture();
     }
     LetEventsRun(300);
-    // The pictures tick "Update Auto."; the user's own choice is what the settings keep.
-    const bool storedAutoUpdate = mainWindow.ControllerListPage().AutoUpdate();
-    const int result = TakeShots(mainWindow, directory, scanProgress);
-    mainWindow.ControllerListPage().SetAutoUpdate(storedAutoUpdate);
+    // The pictures choose tabs, files, ports and graphs of their own; the user's settings file
+    // stays as it was.
+    mainWindow.Settings().SetSaveOnDestroy(false);
+    ControllerRestore restore;
+    const int result = TakeShots(mainWindow, directory, scanProgress, restore);
+    restore.Undo();
     return result;
 }
 

@@ -62,6 +62,7 @@ void CUpdateFileDlg::Browse() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({tr("Binary Files (*.bin)"), tr("All Files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("bin"));
+    dialog.selectFile(QStringLiteral("*.bin"));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         ChooseFile(dialog.selectedFiles().first());
     }

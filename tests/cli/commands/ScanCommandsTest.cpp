@@ -116,8 +116,11 @@ TEST_F(ScanCommandsTest, ScanShowsProgressAndSaysWhenNothingWasFound) {
 }
 
 TEST_F(ScanCommandsTest, ScanUsageErrors) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"scan", "--port"}, {"scan", "--fast"}, {"scan", "extra"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"scan", "--port"},
+                                                      {"scan", "--fast"},
+                                                      {"scan", "extra"},
+                                                      {"scan", "--port", "ftdi:QX01"},
+                                                      {"--port", "ftdi:QX01", "scan"}}) {
         const CliRun run = RunCommandLine(arguments);
         EXPECT_EQ(run.status, kExitUsage) << arguments.back();
         EXPECT_NE(run.err.find("usage: scan"), std::string::npos);

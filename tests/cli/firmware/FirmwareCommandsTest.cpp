@@ -128,6 +128,8 @@ TEST_F(FirmwareCliTest, UsageErrorsTouchNoLine) {
         {"firmware", "update", image, "--boot-port", peer.SlavePath(), "--boot-timeout=x"},
         {"firmware", "update", image, "--boot-port", peer.SlavePath(), "--verify"},
         {"firmware", "update", image, image, "--boot-port", peer.SlavePath()},
+        // The adapter's line is no boot port: nothing may ask for the boot loader first.
+        {"--port", peer.SlavePath(), "--can", "firmware", "update", image},
     };
     for (const auto& arguments : cases) {
         const CliRun run = RunWith(arguments);

@@ -153,7 +153,11 @@ TEST_F(KovaCanTest, NoAnswerFailsAfterTheAdaptersTimeOutWithoutPurge) {
     int32_t value = 4;
     const uint64_t started = TickCountMs();
     EXPECT_FALSE(connection->GetVal(value, 2, 0));
-    EXPECT_GE(TickCountMs() - started, 33u);
+    const uint64_t elapsed = TickCountMs() - started;
+    // One 33 ms wait for the answer, not a wait per try nor a longer default; the upper bound
+    // leaves room for a loaded machine.
+    EXPECT_GE(elapsed, 33u);
+    EXPECT_LT(elapsed, 200u);
     EXPECT_EQ(value, 4);
     EXPECT_EQ(link->PurgeCount(), purgesBefore);
     EXPECT_EQ(connection->LastFailure(), ExchangeFailure::NoAnswer);

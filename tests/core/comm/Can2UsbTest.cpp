@@ -272,7 +272,11 @@ TEST_F(Can2UsbTest, ReceiveCanMessageWithoutAnswerFailsAfterTheTimeOutWithoutPur
     CanMessage message;
     const uint64_t started = TickCountMs();
     EXPECT_FALSE(adapter->ReceiveCanMessage(message));
-    EXPECT_GE(TickCountMs() - started, 33u);
+    const uint64_t elapsed = TickCountMs() - started;
+    // One 33 ms wait for the answer, not a wait per try nor a longer default; the upper bound
+    // leaves room for a loaded machine.
+    EXPECT_GE(elapsed, 33u);
+    EXPECT_LT(elapsed, 200u);
     EXPECT_EQ(NewPurges(), 0);
 }
 

@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <stdlib.h>
 #include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kestrova {
@@ -174,6 +177,27 @@ TEST_F(SerialCOMTest, ReadWaitsForItsTotalTimeoutWhenNothingComes) {
     const uint64_t elapsed = TickCountMs() - start;
     EXPECT_GE(elapsed, 59u);
     EXPECT_LT(elapsed, 2000u);
+}
+
+TEST(SerialCOMWriteTest, WriteGivesUpAfterItsTimeoutWhenTheLineDoesNotDrain) {
+    // A pseudo-terminal whose other side never reads: its buffer fills and stays full.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    CSerialCOM port(ptsname(master), 115200);
+    ASSERT_TRUE(port.Open());
+    ASSERT_TRUE(port.SetTimeouts(100, 150, 0));
+    const std::vector<uint8_t> flood(1 << 20, 0x55);
+    const uint64_t start = TickCountMs();
+    const int sent = port.Write(flood);
+    const uint64_t elapsed = TickCountMs() - start;
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, static_cast<int>(flood.size()));
+    EXPECT_GE(elapsed, 149u);
+    EXPECT_LT(elapsed, 2000u);
+    port.Close();
+    close(master);
 }
 
 TEST_F(SerialCOMTest, ReadCollectsPiecesUntilItHasEverything) {

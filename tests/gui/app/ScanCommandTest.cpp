@@ -113,7 +113,8 @@ private slots:
         QVERIFY(line.window->ScriptPage().DownloadButton().isEnabled());
 
         // The pages were told in their order: the motor page reads its channel's limits (141 and
-        // up) before the IO page reads its channel counts (60 and up) and then their functions.
+        // up) before the IO page reads its channel counts (60 and up) and then their functions,
+        // and the configuration page reads its product information (1 to 9) after them.
         const auto told = AfterIdentification(line.device->Requests(), 1);
         QVERIFY(!told.empty());
         auto firstOf = [&told](auto predicate) {
@@ -125,9 +126,11 @@ private slots:
         const auto motor = firstOf([](int index) { return index >= 100 && index < 200; });
         const auto counts = firstOf([](int index) { return index == 60; });
         const auto functions = firstOf([](int index) { return index == 202; });
+        const auto configuration = firstOf([](int index) { return index >= 1 && index <= 9; });
         QVERIFY(motor < counts);
         QVERIFY(counts < functions);
-        QVERIFY(functions < std::ssize(told));
+        QVERIFY(functions < configuration);
+        QVERIFY(configuration < std::ssize(told));
         QVERIFY(AfterIdentification(line.device->Requests(), 2).empty());
     }
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -179,6 +180,22 @@ private slots:
         QCOMPARE(messages.front(), std::string("test.scr(3) : Error : undeclared identifier '#'"));
         QVERIFY(!std::filesystem::exists(fixture.File("test.bin")));
         QVERIFY(!std::filesystem::exists(fixture.File("test.asm")));
+    }
+
+    void tabInsertsATabAndKeepsTheFocusInTheEditor() {
+        PageFixture fixture;
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        auto& editor = fixture.Page().Editor();
+        editor.setPlainText(QStringLiteral("x = 1;"));
+        editor.setFocus();
+        QTRY_VERIFY(editor.hasFocus());
+        QTextCursor cursor = editor.textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        editor.setTextCursor(cursor);
+        QTest::keyClick(&editor, Qt::Key_Tab);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("\tx = 1;"));
+        QVERIFY(editor.hasFocus());
     }
 
     void doubleClickOnAnErrorPutsTheCaretThere() {
