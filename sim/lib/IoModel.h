@@ -25,10 +25,10 @@ struct CommandInput {
 
 // What the input functions ask of the controller at this moment.
 struct InputActions {
-    std::vector<MotorInputs> motors;     // index 0 = motor 1
-    bool runScript = false;              // a "Run Script" input became active
-    std::vector<int> loadHomeMotors;     // motors whose "Load Home Counter" input became active
-    std::vector<CommandInput> commands;  // analog inputs by channel, then pulse inputs
+    std::vector<MotorInputs> motors;    // index 0 = motor 1
+    bool runScript = false;             // a "Run Script" input became active
+    std::vector<int> loadHomeMotors;    // motors whose "Load Home Counter" input became active
+    std::vector<CommandInput> commands; // analog inputs by channel, then pulse inputs
 };
 
 class IoModel {

@@ -29,7 +29,7 @@ struct Detection {
 };
 // ORDER: the choices of _stall_detection (PWM duty), _vel_error_detection (RPM) and
 // _pos_error_detection (pulses) in the configuration's option lists; choice 0 is "Disable".
-constexpr Detection kStallDetection[] = {{0, 0.0},   {100, 0.10}, {200, 0.20},
+constexpr Detection kStallDetection[] = {{0, 0.0},    {100, 0.10}, {200, 0.20},
                                          {400, 0.30}, {700, 0.40}, {1000, 0.50}};
 constexpr Detection kVelocityErrorDetection[] = {{0, 0.0},     {100, 100.0},  {200, 200.0},
                                                  {400, 500.0}, {700, 1500.0}, {1000, 3000.0}};
@@ -156,8 +156,7 @@ void MotorModel::FollowInput(const InputCommand& command, const MotorSettings& s
         ClearStops();
     }
     if (command.hold) {
-        SetTarget(command.mode, command.mode == CommandMode::Position ? m_position : 0.0,
-                  settings);
+        SetTarget(command.mode, command.mode == CommandMode::Position ? m_position : 0.0, settings);
         return;
     }
     const double fraction = std::clamp(static_cast<double>(command.fraction), -1.0, 1.0);
@@ -318,20 +317,16 @@ void MotorModel::DetectMotionFaults(double seconds, const MotorSettings& setting
     }
     const Detection* velocity =
         FindDetection(kVelocityErrorDetection, settings.velocityErrorDetection);
-    const bool velocityLost = m_powered && velocity != nullptr &&
-                              m_mode == CommandMode::Velocity &&
+    const bool velocityLost = m_powered && velocity != nullptr && m_mode == CommandMode::Velocity &&
                               std::fabs(m_profileVelocity - m_velocity) > velocity->threshold;
-    if (Persists(velocityLost, m_velocityErrorMs, seconds,
-                 velocity ? velocity->milliseconds : 0)) {
+    if (Persists(velocityLost, m_velocityErrorMs, seconds, velocity ? velocity->milliseconds : 0)) {
         m_fault |= fault::kVelocityError;
     }
     const Detection* position =
         FindDetection(kPositionErrorDetection, settings.positionErrorDetection);
-    const bool positionLost = m_powered && position != nullptr &&
-                              m_mode == CommandMode::Position &&
+    const bool positionLost = m_powered && position != nullptr && m_mode == CommandMode::Position &&
                               std::fabs(m_profilePosition - m_position) > position->threshold;
-    if (Persists(positionLost, m_positionErrorMs, seconds,
-                 position ? position->milliseconds : 0)) {
+    if (Persists(positionLost, m_positionErrorMs, seconds, position ? position->milliseconds : 0)) {
         m_fault |= fault::kPositionError;
     }
 }
@@ -450,7 +445,7 @@ void MotorModel::MoveShaft(double seconds, const MotorSettings& settings) {
     const double start = m_position;
     double demand = m_profileVelocity;
     if (m_powered && m_mode == CommandMode::Position) {
-        // The loop pulls a shaft that fell behind back onto the profile.
+        // A shaft behind the profile keeps the loop asking for motion after the profile arrived.
         const double lagRev = (m_profilePosition - m_position) / countsPerRev;
         demand = std::clamp(demand + kPositionGain * lagRev * 60.0, -maxVelocity, maxVelocity);
     }
@@ -460,36 +455,19 @@ void MotorModel::MoveShaft(double seconds, const MotorSettings& settings) {
     m_demand = demand;
     m_drive = DriveLevel(demand, settings);
 
-    if (m_tracking && !m_blocked) {
+    if (m_blocked) {
+        m_tracking = false;
+        const double change = kBlockedDeceleration * seconds;
+        m_velocity = std::fabs(m_velocity) <= change ? 0.0 : m_velocity - Sign(m_velocity) * change;
+        m_position += m_velocity / 60.0 * seconds * countsPerRev;
+    } else if (m_tracking) {
         m_velocity = m_profileVelocity;
         m_position = m_profilePosition;
     } else {
-        m_tracking = false;
-        if (m_blocked) {
-            const double change = kBlockedDeceleration * seconds;
-            m_velocity =
-                std::fabs(m_velocity) <= change ? 0.0 : m_velocity - Sign(m_velocity) * change;
-        } else {
-            const double rate = std::max({1.0f, std::fabs(settings.acceleration),
-                                          std::fabs(settings.deceleration)});
-            const double difference = demand - m_velocity;
-            m_velocity = std::fabs(difference) <= rate * seconds
-                             ? demand
-                             : m_velocity + Sign(difference) * rate * seconds;
-        }
-        m_position += m_velocity / 60.0 * seconds * countsPerRev;
-        const bool onProfile = m_mode != CommandMode::Position || !m_powered ||
-                               std::fabs(m_profilePosition - m_position) < 0.5;
-        if (!m_blocked && onProfile &&
-            std::fabs(m_profileVelocity - m_velocity) < kMovingThreshold) {
-            m_velocity = m_profileVelocity;
-            if (m_mode == CommandMode::Position && m_powered) {
-                m_position = m_profilePosition;
-            } else {
-                m_profilePosition = m_position;
-            }
-            m_tracking = true;
-        }
+        // Freed from a jam: the loop plans again from where the shaft is, as after a power-on.
+        m_profileVelocity = m_velocity;
+        m_profilePosition = m_position;
+        m_tracking = true;
     }
     if (m_mode != CommandMode::Position || !m_powered) {
         // Only a position loop remembers where the shaft should be.
