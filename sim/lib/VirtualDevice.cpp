@@ -127,6 +127,13 @@ std::vector<uint8_t> VirtualDevice::ScriptProgram(int deviceId) const {
     });
 }
 
+bool VirtualDevice::SetLoad(int deviceId, int motor, const MotorLoad& load) {
+    bool done = false;
+    const bool found =
+        WithController(deviceId, [&](VirtualController& c) { done = c.SetLoad(motor, load); });
+    return found && done;
+}
+
 bool VirtualDevice::WithController(int deviceId, const std::function<void(VirtualController&)>& f) {
     return m_server->WithBus([&](ControllerBus& bus) {
         VirtualController* controller = bus.FindByDeviceId(deviceId);

@@ -57,6 +57,8 @@ public:
     // input levels, faults, supply voltage and temperature (see VirtualController::Poke).
     bool SetInt(int deviceId, int index, int subIndex, int32_t value);
     bool SetFloat(int deviceId, int index, int subIndex, float value);
+    // The mechanics of a motor: a load torque, shorted leads (see VirtualController::SetLoad).
+    bool SetLoad(int deviceId, int motor, const MotorLoad& load);
 
     // Requests that reached a controller, oldest first (the last 100000).
     std::vector<RequestRecord> Requests() const;

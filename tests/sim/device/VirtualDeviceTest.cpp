@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrova::sim {
@@ -175,6 +177,21 @@ TEST_F(VirtualDeviceTest, DirectAccessAndTheLineSeeTheSameController) {
     // The motor turns with the wall clock while nobody asks.
     SleepMs(200);
     EXPECT_GT(m_device->GetFloat(1, obj::kVelocity, 2).value(), 50.0f);
+}
+
+TEST_F(VirtualDeviceTest, ShortedLeadsSetInProcessTripTheMotorOnPowerOn) {
+    Start();
+    EXPECT_FALSE(m_device->SetLoad(9, 1, {})) << "no controller 9";
+    EXPECT_FALSE(m_device->SetLoad(1, 3, {})) << "no motor 3";
+    ASSERT_TRUE(m_device->SetLoad(1, 1, {0.0f, true}));
+    ASSERT_TRUE(m_device->SetInt(1, obj::kCommand, 1, motorcmd::kPowerOn));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (m_device->GetInt(1, obj::kFault, 1) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(m_device->GetInt(1, obj::kFault, 1), fault::kShortCircuit);
+    EXPECT_EQ(m_device->GetInt(1, obj::kFault, 2), 0);
 }
 
 TEST_F(VirtualDeviceTest, FaultsSpoilAnswersOnRequest) {
