@@ -128,13 +128,13 @@ QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow, ControllerRestore& resto
     return &mainWindow;
 }
 
-// The plot window after two seconds of sampling; graphs are chosen for the picture when none is.
+// The plot window after two seconds of sampling; graphs are chosen for the picture when none is
+// (they stay chosen for the selection dialog's picture; the settings file is not written).
 QWidget* ShowPlotWithTraces(CKestrovaDlg& mainWindow) {
     CAppIni& settings = mainWindow.Settings();
-    const auto storedVariables = settings.graphVariable;
-    const auto storedChannels = settings.graphChannel;
-    const bool noneChosen = std::all_of(storedVariables.begin(), storedVariables.end(),
-                                        [](int row) { return row == 0; });
+    const bool noneChosen =
+        std::all_of(settings.graphVariable.begin(), settings.graphVariable.end(),
+                    [](int row) { return row == 0; });
     CRealTimePlotDlg& plot = mainWindow.RealTimePlot();
     if (noneChosen) {
         settings.graphVariable = {12, 11, 1, 20, 0, 0, 0, 0}; // velocity, current, battery, AI
@@ -143,10 +143,6 @@ QWidget* ShowPlotWithTraces(CKestrovaDlg& mainWindow) {
     }
     plot.show();
     LetEventsRun(2000);
-    if (noneChosen) {
-        settings.graphVariable = storedVariables;
-        settings.graphChannel = storedChannels;
-    }
     return &plot;
 }
 

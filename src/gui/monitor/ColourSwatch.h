@@ -14,6 +14,8 @@ public:
     void SetColour(const QColor& colour);
     QColor Colour() const { return m_colour; }
     QSize sizeHint() const override;
+    // As large as the hint: a squeezed dialog must not shrink the colour away.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
