@@ -3,26 +3,8 @@
 #include "ObjectArgument.h"
 #include "platform/Clock.h"
 
-#include <ctime>
-#include <pthread.h>
-
 namespace kestrova::cli {
 namespace {
-
-sigset_t InterruptSignal() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    return set;
-}
-
-// Waits up to this long for Ctrl-C; true when it came (it is consumed).
-bool InterruptedWithin(uint64_t microseconds) {
-    const sigset_t interrupt = InterruptSignal();
-    const timespec wait{static_cast<time_t>(microseconds / 1000000),
-                        static_cast<long>((microseconds % 1000000) * 1000)};
-    return ::sigtimedwait(&interrupt, nullptr, &wait) == SIGINT;
-}
 
 std::string FormatRate(double value) {
     std::string text = std::to_string(value);
@@ -75,23 +57,14 @@ std::optional<std::string> TakeSamplingOptions(std::vector<std::string>& words,
     return std::nullopt;
 }
 
-SamplingLoop::SamplingLoop(const SamplingOptions& options) : m_options(options) {
-    const sigset_t interrupt = InterruptSignal();
-    ::pthread_sigmask(SIG_BLOCK, &interrupt, &m_previousMask);
-}
-
-SamplingLoop::~SamplingLoop() {
-    // A Ctrl-C that came after the last look belongs to this loop, which is over.
-    InterruptedWithin(0);
-    ::pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
-}
+SamplingLoop::SamplingLoop(const SamplingOptions& options) : m_options(options) {}
 
 bool SamplingLoop::NextRound() {
     if (m_options.count > 0 && m_rounds >= m_options.count) {
         return false;
     }
     const auto periodUs = static_cast<uint64_t>(1e6 / m_options.rateHz);
-    if (InterruptedWithin(0)) {
+    if (m_interrupt.TakePending()) {
         return false;
     }
     uint64_t nowUs = TickCountUs();
@@ -101,7 +74,7 @@ bool SamplingLoop::NextRound() {
     }
     // Another signal can end the wait early; only the due time or Ctrl-C end it here.
     for (; nowUs < m_nextUs; nowUs = TickCountUs()) {
-        if (InterruptedWithin(m_nextUs - nowUs)) {
+        if (m_interrupt.TakeWithin(m_nextUs - nowUs)) {
             return false;
         }
     }

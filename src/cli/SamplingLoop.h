@@ -2,7 +2,8 @@
 // 1/rate seconds, for a number of rounds or until Ctrl-C, printed as CSV lines.
 #pragma once
 
-#include <csignal>
+#include "HeldInterrupt.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,9 +30,6 @@ public:
     // Holds Ctrl-C back while it lives, so that it ends the loop between two rounds instead of
     // killing the process in the middle of an exchange.
     explicit SamplingLoop(const SamplingOptions& options);
-    ~SamplingLoop();
-    SamplingLoop(const SamplingLoop&) = delete;
-    SamplingLoop& operator=(const SamplingLoop&) = delete;
 
     // Waits until the next round is due (the first is due at once); false when every round has
     // been taken or Ctrl-C came. A round that ran late is not made up with a burst.
@@ -45,7 +43,7 @@ private:
     uint64_t m_nextUs = 0;
     int64_t m_rounds = 0;
     int64_t m_roundTimeMs = 0;
-    sigset_t m_previousMask{};
+    HeldInterrupt m_interrupt;
 };
 
 // "time_ms,field,field,...".

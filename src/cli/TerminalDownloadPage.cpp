@@ -1,43 +1,19 @@
 #include "TerminalDownloadPage.h"
 
 #include <algorithm>
-#include <ctime>
-#include <pthread.h>
 
 namespace kestrova::cli {
 namespace {
 
 constexpr int kBarWidth = 30;
 
-sigset_t InterruptSignal() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    return set;
-}
-
-// True when a Ctrl-C was waiting; it is consumed.
-bool TakePendingInterrupt() {
-    const sigset_t interrupt = InterruptSignal();
-    const timespec now{0, 0};
-    return ::sigtimedwait(&interrupt, nullptr, &now) == SIGINT;
-}
-
 } // namespace
 
 TerminalDownloadPage::TerminalDownloadPage(std::ostream& err, bool drawBar)
-    : m_err(err), m_drawBar(drawBar) {
-    // Held back rather than handled, so a Ctrl-C ends the transfer cleanly and the port is
-    // released, instead of killing the process half-way through a block.
-    const sigset_t interrupt = InterruptSignal();
-    ::pthread_sigmask(SIG_BLOCK, &interrupt, &m_previousMask);
-}
+    : m_err(err), m_drawBar(drawBar) {}
 
 TerminalDownloadPage::~TerminalDownloadPage() {
     EndBarLine();
-    // A Ctrl-C that came after the last look belongs to this download, which is over.
-    TakePendingInterrupt();
-    ::pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
 }
 
 void TerminalDownloadPage::SetStatus(std::string_view text) {
@@ -71,7 +47,7 @@ void TerminalDownloadPage::ShowError(std::string_view text) {
 }
 
 void TerminalDownloadPage::ProcessPendingEvents() {
-    if (TakePendingInterrupt()) {
+    if (m_interrupt.TakePending()) {
         m_cancelled = true;
     }
 }

@@ -2,9 +2,9 @@
 // Ctrl-C as the "Cancel" button.
 #pragma once
 
+#include "HeldInterrupt.h"
 #include "firmware/DownloadPage.h"
 
-#include <csignal>
 #include <ostream>
 #include <string>
 
@@ -43,7 +43,8 @@ private:
     int m_high = 100;
     int m_position = 0;
     std::string m_status;
-    sigset_t m_previousMask{};
+    // Ctrl-C ends the transfer cleanly, the port released, instead of killing it mid-block.
+    HeldInterrupt m_interrupt;
 };
 
 } // namespace kestrova::cli
