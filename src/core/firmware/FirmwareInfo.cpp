@@ -139,4 +139,20 @@ FirmwareInfo ReadFirmwareInfo(std::string_view fileName) {
     return ParseFirmwareInfo(content);
 }
 
+std::string FormatFirmwareInfoBlock(int32_t productId, std::string_view softwareVersion,
+                                    std::string_view hardwareVersion) {
+    std::string block(kMarker);
+    auto field = [&block](std::string_view tag, std::string_view value) {
+        block.append(tag).append(value).push_back('\0');
+    };
+    field("PID:", std::to_string(productId));
+    if (!softwareVersion.empty()) {
+        field("SWV:", softwareVersion);
+    }
+    if (!hardwareVersion.empty()) {
+        field("HWV:", hardwareVersion);
+    }
+    return block;
+}
+
 } // namespace kestrova

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace kestrova {
@@ -21,5 +22,10 @@ FirmwareInfo ParseFirmwareInfo(std::span<const uint8_t> image);
 // Reads the whole file and parses its block. A missing, empty or unreadable file, or anything that
 // is not a regular file, gives an invalid result.
 FirmwareInfo ReadFirmwareInfo(std::string_view fileName);
+
+// The block that names a model and its versions, as an image carries it (marker, then "PID:",
+// "SWV:" and "HWV:" fields each ended by a zero byte); an empty version leaves its field out.
+std::string FormatFirmwareInfoBlock(int32_t productId, std::string_view softwareVersion = {},
+                                    std::string_view hardwareVersion = {});
 
 } // namespace kestrova

@@ -17,6 +17,7 @@
 #include "ui/pages/ScriptEditorTab.h"
 
 #include "KOVA/KOVA_Interface.h"
+#include "firmware/FirmwareInfo.h"
 #include "objects/ObjectDictionary.h"
 #include "settings/AppIni.h"
 
@@ -225,11 +226,10 @@ QString WriteDemoImage(CKestrovaDlg& mainWindow) {
     static QTemporaryDir directory;
     const CKOVA_Interface* controller = mainWindow.CurrentController();
     const int productId = controller != nullptr ? controller->Identity().productId : 102;
+    const std::string block = FormatFirmwareInfoBlock(productId, "1.12", "1.00");
     QByteArray image(4096, '\xff');
-    const QByteArray block = QByteArray("!$MAGIC$!", 10) + "PID:" + QByteArray::number(productId) +
-                             QByteArray(1, '\0') + "SWV:1.12" + QByteArray(1, '\0') + "HWV:1.00" +
-                             QByteArray(1, '\0');
-    image.replace(256, block.size(), block);
+    image.replace(256, static_cast<qsizetype>(block.size()),
+                  QByteArray(block.data(), static_cast<qsizetype>(block.size())));
     const QString path = directory.filePath(QStringLiteral("firmware.bin"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {

@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "firmware/FirmwareInfo.h"
 
 #include "PtyPeer.h"
 #include "ScriptedBootLoader.h"
@@ -46,8 +47,7 @@ std::string ImageBytes(size_t size, int productId) {
     for (size_t i = 0; i < size; ++i) {
         bytes[i] = static_cast<char>(i * 31 + 7);
     }
-    const std::string block =
-        "!$MAGIC$!\0PID:"s + std::to_string(productId) + "\0SWV:1.25\0HWV:2\0"s;
+    const std::string block = FormatFirmwareInfoBlock(productId, "1.25", "2");
     std::copy(block.begin(), block.end(), bytes.begin() + static_cast<long>(size / 2));
     return bytes;
 }

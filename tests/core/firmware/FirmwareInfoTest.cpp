@@ -60,6 +60,19 @@ TEST(FirmwareInfo, ParsesTheBlockByItsRules) {
     }
 }
 
+TEST(FirmwareInfo, AFormattedBlockReadsBack) {
+    // The exact bytes, then what the reader makes of them inside an image.
+    EXPECT_EQ(FormatFirmwareInfoBlock(102, "1.12", "1.00"),
+              "!$MAGIC$!\0PID:102\0SWV:1.12\0HWV:1.00\0"s);
+    EXPECT_EQ(FormatFirmwareInfoBlock(1301), "!$MAGIC$!\0PID:1301\0"s);
+    const std::string image = "\xff\xff"s + FormatFirmwareInfoBlock(102, "1.12", "1.00") + "\xff"s;
+    const FirmwareInfo info = ParseFirmwareInfo(Bytes(image));
+    EXPECT_TRUE(info.valid);
+    EXPECT_EQ(info.productId, 102);
+    EXPECT_DOUBLE_EQ(info.softwareVersion, 1.12);
+    EXPECT_DOUBLE_EQ(info.hardwareVersion, 1.0);
+}
+
 TEST(FirmwareInfo, ABlockInsideALargeImageIsFound) {
     std::vector<uint8_t> image(150000, 0xFF);
     const std::string block = "!$MAGIC$!\0PID:233\0SWV:1.25\0HWV:1.00\0"s;

@@ -3,6 +3,7 @@
 #include "ScriptedBootLoader.h"
 #include "TempDir.h"
 #include "VirtualDevice.h"
+#include "firmware/FirmwareInfo.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/RecordingController.h"
 
@@ -44,8 +45,7 @@ namespace {
 std::string ImageText(int productId, size_t size = 3000) {
     std::string bytes(size, '\x5A');
     if (productId >= 0) {
-        const std::string block = std::string("!$MAGIC$!\0PID:", 14) + std::to_string(productId) +
-                                  std::string("\0SWV:1.10\0HWV:2.00\0", 19);
+        const std::string block = kestrova::FormatFirmwareInfoBlock(productId, "1.10", "2.00");
         bytes.replace(200, block.size(), block);
     }
     return bytes;

@@ -5,6 +5,7 @@
 #include "RecordingDownloadPage.h"
 #include "TempDir.h"
 #include "VirtualDevice.h"
+#include "firmware/FirmwareInfo.h"
 
 #include "KOVA/KOVA_Serial.h"
 #include "comm/transport/SerialCOM.h"
@@ -28,7 +29,7 @@ std::vector<uint8_t> ImageOf(size_t size, int productId) {
     for (size_t i = 0; i < size; ++i) {
         image[i] = static_cast<uint8_t>((i * 131) ^ (i >> 8));
     }
-    const std::string block = "!$MAGIC$!\0PID:"s + std::to_string(productId) + "\0SWV:1.10\0"s;
+    const std::string block = FormatFirmwareInfoBlock(productId, "1.10");
     std::copy(block.begin(), block.end(), image.begin() + 64);
     return image;
 }

@@ -1,5 +1,6 @@
 // kestrova-cli updating kestrova-sim, both as separate processes, as a user runs them.
 #include "TempDir.h"
+#include "firmware/FirmwareInfo.h"
 
 #include "platform/Clock.h"
 
@@ -109,7 +110,7 @@ TEST(FirmwareProcess, KestrovaCliUpdatesKestrovaSim) {
     for (size_t i = 0; i < image.size(); ++i) {
         image[i] = static_cast<char>(i * 13);
     }
-    const std::string block = std::string("!$MAGIC$!\0PID:102\0", 18);
+    const std::string block = FormatFirmwareInfoBlock(102);
     image.replace(100, block.size(), block);
     const std::string file = (dir / "OB_DCX.bin").string();
     TempDir::WriteFile(file, image);
