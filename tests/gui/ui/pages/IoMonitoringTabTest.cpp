@@ -1,4 +1,5 @@
 #include "GuiTestMain.h"
+#include "support/ChildNamed.h"
 #include "support/RecordingController.h"
 
 #include "app/KestrovaDlg.h"
@@ -61,11 +62,7 @@ struct IoPage {
     }
     template <typename T>
     T& Find(const QString& name) {
-        T* widget = page.findChild<T*>(name);
-        if (widget == nullptr) {
-            qFatal("no widget %s", qPrintable(name));
-        }
-        return *widget;
+        return kestrova::test::ChildNamed<T>(page, name);
     }
     QLabel& Label(const char* kind, int channel) {
         return Find<QLabel>(QStringLiteral("%1Label%2").arg(kind).arg(channel));

@@ -1,4 +1,5 @@
 #include "GuiTestMain.h"
+#include "support/ChildNamed.h"
 #include "support/RecordingController.h"
 
 #include "app/KestrovaDlg.h"
@@ -78,11 +79,7 @@ struct MotorPage {
     }
     template <typename T>
     T& Find(const char* name) {
-        T* widget = page.findChild<T*>(QString::fromLatin1(name));
-        if (widget == nullptr) {
-            qFatal("no widget %s", name);
-        }
-        return *widget;
+        return kestrova::test::ChildNamed<T>(page, QString::fromLatin1(name));
     }
     QString Text(const char* name) { return Find<QLineEdit>(name).text(); }
     void Type(const char* edit, const char* text, const char* button) {
