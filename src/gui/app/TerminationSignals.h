@@ -3,9 +3,10 @@
 // ports closed.
 #pragma once
 
+#include "platform/TerminationSignalPipe.h"
+
 #include <QObject>
 
-#include <csignal>
 #include <functional>
 
 class QSocketNotifier;
@@ -15,27 +16,19 @@ namespace kestrova::gui {
 class CTerminationSignals : public QObject {
     Q_OBJECT
 public:
-    // Only one may exist at a time: a signal handler has nowhere to look but a process-wide pipe.
+    // Only one may exist at a time (see TerminationSignalPipe).
     explicit CTerminationSignals(std::function<void(int signal)> onSignal,
                                  QObject* parent = nullptr);
-    // Puts the earlier handlers back.
     ~CTerminationSignals() override;
 
-    CTerminationSignals(const CTerminationSignals&) = delete;
-    CTerminationSignals& operator=(const CTerminationSignals&) = delete;
-
-    // False when the pipe or the handlers could not be set up; the signals then end the process
-    // as before.
-    bool IsWatching() const { return m_watching; }
+    // False when the signals could not be caught; they then end the process as before.
+    bool IsWatching() const { return m_pipe.IsWatching(); }
 
 private:
     void Drain();
 
     std::function<void(int)> m_onSignal;
-    int m_readEnd = -1;
-    int m_writeEnd = -1;
-    bool m_watching = false;
-    struct sigaction m_previous[3] = {};
+    TerminationSignalPipe m_pipe;
     QSocketNotifier* m_notifier = nullptr;
 };
 
