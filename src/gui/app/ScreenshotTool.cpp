@@ -104,11 +104,10 @@ struct ControllerRestore {
 };
 
 // The script page after a build of a demo script, and with a controller its download, start and
-// variables. The script and its outputs live in a temporary directory; the stored path is put
-// back afterwards, and the script is stopped once every picture is taken.
+// variables. The script and its outputs live in a temporary directory, and the script is stopped
+// once every picture is taken.
 QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow, ControllerRestore& restore) {
     CScriptEditorTab& page = mainWindow.ScriptPage();
-    const std::string storedPath = mainWindow.Settings().scriptFile;
     static QTemporaryDir directory;
     page.SetDialogs({[](QWidget*) { return false; }, [](QWidget*, const QString&) {},
                      [](QWidget*, const QString&) { return QString(); }});
@@ -124,7 +123,6 @@ QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow, ControllerRestore& resto
         page.DownloadScript();
         page.RunStopScript();
     }
-    mainWindow.Settings().scriptFile = storedPath;
     ShowTab(mainWindow, 4);
     return &mainWindow;
 }
