@@ -1,9 +1,11 @@
 #!/bin/sh
-# Installs what the build, the tests and the demo need from Debian; does nothing when all is there.
+# Installs what the build, the tests, the package and the demo need from Debian; does nothing
+# when all is there.
 set -eu
 packages="cmake ninja-build g++ pkg-config git libgtest-dev libgmock-dev libbenchmark-dev \
 libftdi1-dev libserialport-dev qt6-base-dev xvfb xauth fonts-dejavu-core \
-clang clang-format libclang-rt-14-dev locales"
+clang clang-format libclang-rt-14-dev locales \
+dpkg-dev lintian desktop-file-utils appstream man-db"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

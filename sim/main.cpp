@@ -1,4 +1,5 @@
 // kestrova-sim: virtual ZARVO controllers on a pseudo-terminal, until SIGTERM or SIGINT.
+#include "KestrovaVersion.h"
 #include "SimConfig.h"
 #include "VirtualDevice.h"
 
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
         ParseSimArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.help) {
         std::fputs(SimUsage().data(), stdout);
+        return 0;
+    }
+    if (parsed.version) {
+        std::printf("kestrova-sim %s\n", kestrova::kVersion);
         return 0;
     }
     if (!parsed.config) {

@@ -121,7 +121,8 @@ std::string_view SimUsage() {
            "  --wire-delay           answer after the time the bytes take on a real wire\n"
            "  --fault KIND:PERCENT   spoil answers: drop, checksum, garbage, wrong-id, split,\n"
            "                         delay\n"
-           "  --seed N               repeatable fault pattern\n";
+           "  --seed N               repeatable fault pattern\n"
+           "  --version              print the version and exit\n";
 }
 
 ParsedArguments ParseSimArguments(const std::vector<std::string>& arguments) {
@@ -144,6 +145,10 @@ ParsedArguments ParseSimArguments(const std::vector<std::string>& arguments) {
         std::string text;
         if (option == "--help" || option == "-h") {
             parsed.help = true;
+            return parsed;
+        }
+        if (option == "--version") {
+            parsed.version = true;
             return parsed;
         }
         if (option == "--adapter") {

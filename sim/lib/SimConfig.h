@@ -38,8 +38,9 @@ struct SimConfig {
 };
 
 struct ParsedArguments {
-    std::optional<SimConfig> config; // empty on error or for --help
+    std::optional<SimConfig> config; // empty on error, for --help and for --version
     bool help = false;
+    bool version = false;
     std::string error;
 };
 

@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "ConfigCommands.h"
+#include "DictionaryCommand.h"
 #include "FirmwareCommands.h"
 #include "MonitorCommand.h"
 #include "MotorCommands.h"
@@ -15,6 +16,8 @@ const std::vector<CommandSpec>& Commands() {
         {"get", "get OBJECT [SUB] [--int|--float]        print the object's value", RunGet},
         {"set", "set OBJECT [SUB] VALUE [--int|--float]  write; print the acknowledged value",
          RunSet},
+        {"objects", "objects                                 the object dictionary, one a line",
+         RunObjects},
         {"config", "config save FILE | config load FILE     the configuration file", RunConfig},
         {"ports", "ports                                   the devices the scan walks, in order",
          RunPorts},

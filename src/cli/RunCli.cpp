@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "KestrovaVersion.h"
 #include "comm/transport/SerialCOM.h"
 
 #include <algorithm>
@@ -16,7 +17,8 @@ constexpr const char* kLinkOptionsHelp = "link options:\n"
                                          "  --can               PATH is a USB-CAN adapter; the "
                                          "controller is reached over CAN with --id\n"
                                          "  --can-bitrate KBIT  CAN bit rate (default 1000)\n"
-                                         "  --timeout MS        response time-out (default 30)\n";
+                                         "  --timeout MS        response time-out (default 30)\n"
+                                         "  --version           print the version and exit\n";
 
 void PrintHelp(std::ostream& out) {
     out << "usage: kestrova-cli [link options] COMMAND [ARGS]\n"
@@ -59,7 +61,7 @@ public:
         : m_arguments(arguments), m_err(err) {}
 
     // Reads the link options; stops at the command. Returns false after a usage message.
-    bool ParseLinkOptions(LinkOptions& link, bool& wantsHelp) {
+    bool ParseLinkOptions(LinkOptions& link, bool& wantsHelp, bool& wantsVersion) {
         for (; m_next < m_arguments.size(); ++m_next) {
             std::string_view argument = m_arguments[m_next];
             if (argument.substr(0, 2) != "--" && argument != "-h") {
@@ -70,12 +72,15 @@ public:
                 inlineValue = argument.substr(equals + 1);
                 argument = argument.substr(0, equals);
             }
-            const bool isFlag = argument == "--help" || argument == "-h" || argument == "--can";
+            const bool isFlag = argument == "--help" || argument == "-h" || argument == "--can" ||
+                                argument == "--version";
             if (isFlag && inlineValue) {
                 return Usage("option " + std::string(argument) + " takes no value");
             }
             if (argument == "--help" || argument == "-h") {
                 wantsHelp = true;
+            } else if (argument == "--version") {
+                wantsVersion = true;
             } else if (argument == "--can") {
                 link.can = true;
             } else if (!ParseValueOption(argument, inlineValue, link)) {
@@ -148,12 +153,17 @@ bool CheckLink(const LinkOptions& link, std::ostream& err) {
 int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     LinkOptions link;
     bool wantsHelp = false;
+    bool wantsVersion = false;
     ArgumentParser parser(arguments, err);
-    if (!parser.ParseLinkOptions(link, wantsHelp)) {
+    if (!parser.ParseLinkOptions(link, wantsHelp, wantsVersion)) {
         return kExitUsage;
     }
     if (wantsHelp) {
         PrintHelp(out);
+        return kExitOk;
+    }
+    if (wantsVersion) {
+        out << "kestrova-cli " << kVersion << "\n";
         return kExitOk;
     }
     if (parser.Next() >= arguments.size()) {

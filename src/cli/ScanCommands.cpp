@@ -4,6 +4,7 @@
 #include "comm/scan/ScanDevices.h"
 #include "comm/scan/SerialPortList.h"
 #include "comm/transport/UsbFtdi.h"
+#include "platform/FtdiLatency.h"
 #include "settings/AppIni.h"
 #include "settings/SettingsLocation.h"
 
@@ -97,6 +98,10 @@ int RunPorts(CliContext& context) {
             port.fromSettings ? "from scanPorts" : OrDash(port.description);
         context.out << port.path << kColumn << OrDash(port.stableName) << kColumn << description
                     << "\n";
+    }
+    // The listing is where a slow FTDI port would be looked for, so a refused timer is told here.
+    if (const std::string notice = LatencyTimerNotice(SetFtdiLatencyTimers()); !notice.empty()) {
+        context.err << "kestrova-cli: " << notice << "\n";
     }
     return kExitOk;
 }

@@ -1,5 +1,7 @@
 #include "app/Artwork.h"
 
+#include "app/AppIcon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -249,14 +251,7 @@ QIcon Artwork::WindowIcon() {
     return IconAtScales([](qreal ratio) {
         QPixmap pixmap = Canvas(32, ratio);
         QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(30, 50, 90), 1.5));
-        painter.setBrush(QColor(60, 110, 190));
-        painter.drawEllipse(QRectF(2, 2, 28, 28));
-        painter.setPen(QPen(Qt::white, 3.0, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(11, 8), QPointF(11, 24));
-        painter.drawLine(QPointF(11, 16), QPointF(21, 8));
-        painter.drawLine(QPointF(13, 15), QPointF(21, 24));
+        PaintAppIcon(painter, 32);
         return pixmap;
     });
 }

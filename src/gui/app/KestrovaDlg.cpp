@@ -14,6 +14,7 @@
 
 #include "KOVA/EmergencyStop.h"
 #include "KOVA/KOVA_Interface.h"
+#include "install/HelpLocation.h"
 #include "settings/AppIni.h"
 #include "settings/SettingsLocation.h"
 #include "settings/WindowPlacement.h"
@@ -22,7 +23,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace kestrova::gui {
 namespace {
@@ -333,8 +335,9 @@ void CKestrovaDlg::ShowHelp() {
     if (m_scanning) {
         return;
     }
-    const QString page = QDir(QCoreApplication::applicationDirPath()).filePath("help.html");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    const std::filesystem::path page =
+        HelpPagePath(QCoreApplication::applicationDirPath().toStdString());
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
 }
 
 void CKestrovaDlg::OpenPortConfiguration() {

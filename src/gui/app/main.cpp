@@ -1,5 +1,7 @@
 #include "app/KestrovaApp.h"
 
+#include "KestrovaVersion.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -8,15 +10,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestrova [--screenshots DIR]\n"
+    "usage: kestrova [--screenshots DIR] [--version]\n"
     "  --screenshots DIR  scan, then write a picture of every page and window to DIR/NN-name.png\n"
     "                     and exit\n"
+    "  --version          print the version and exit\n"
     "Settings: Kestrova.ini beside the program, in ~/.config/kestrova, or in $KESTROVA_HOME.\n";
 
-// Before the window system is reached, so the usage shows even without a display.
-bool AsksForHelp(int argc, char** argv) {
+// Before the window system is reached, so these answer even without a display.
+bool HasOption(int argc, char** argv, const char* name, const char* shortName = nullptr) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        if (std::strcmp(argv[i], name) == 0 ||
+            (shortName != nullptr && std::strcmp(argv[i], shortName) == 0)) {
             return true;
         }
     }
@@ -26,14 +30,19 @@ bool AsksForHelp(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (AsksForHelp(argc, argv)) {
+    if (HasOption(argc, argv, "--help", "-h")) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (HasOption(argc, argv, "--version")) {
+        std::printf("kestrova %s\n", kestrova::kVersion);
         return 0;
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
-    // Lets a Wayland desktop match the window to a kestrova.desktop entry.
-    QApplication::setDesktopFileName(QStringLiteral("kestrova"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kestrova::kVersion));
+    // Lets a Wayland desktop match the window to its desktop entry (and so to its icon).
+    QApplication::setDesktopFileName(QString::fromLatin1(kestrova::kDesktopId));
     kestrova::gui::StartOptions options;
     QString error;
     if (!kestrova::gui::CKestrovaApp::ParseOptions(QApplication::arguments(), options, error)) {

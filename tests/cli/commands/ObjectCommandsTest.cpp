@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "KestrovaVersion.h"
 
 #include "PtyPeer.h"
 #include "SerialResponder.h"
@@ -244,6 +245,17 @@ TEST_F(CliTest, HelpListsTheLinkOptionsAndEveryCommand) {
         EXPECT_NE(run.out.find("\n  " + std::string(command.name) + " "), std::string::npos)
             << command.name;
     }
+}
+
+// Answered before any command or port is looked at; a bad link option still counts as misuse.
+TEST_F(CliTest, VersionNeedsNoCommandOrPort) {
+    const CliRun run = RunWith({"--version"});
+    EXPECT_EQ(run.status, kExitOk);
+    EXPECT_EQ(run.out, std::string("kestrova-cli ") + kVersion + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(peer.Received().empty());
+    EXPECT_EQ(RunWith({"--version=2"}).status, kExitUsage);
+    EXPECT_EQ(RunWith({"--baud", "x", "--version"}).status, kExitUsage);
 }
 
 TEST_F(CliTest, LinkOptionsAcceptTheEqualsForm) {

@@ -64,5 +64,12 @@ TEST(SimConfigTest, BadArgumentsSayWhatIsWrong) {
     EXPECT_TRUE(ParseSimArguments({"--help"}).help);
 }
 
+TEST(SimConfigTest, VersionStartsNoDevice) {
+    const ParsedArguments parsed = ParseSimArguments({"--link", "/tmp/x", "--version"});
+    EXPECT_TRUE(parsed.version);
+    EXPECT_FALSE(parsed.config.has_value());
+    EXPECT_EQ(parsed.error, "");
+}
+
 } // namespace
 } // namespace kestrova::sim

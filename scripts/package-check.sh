@@ -1,0 +1,77 @@
+#!/bin/sh
+# The Debian package as a user meets it: built, checked by lintian, installed with dpkg -i, used
+# from /usr/bin (the version, a virtual controller, the desktop program's pictures with a fresh
+# HOME) and removed again. Needs root or sudo, and a machine without kestrova installed.
+set -eu
+cd "$(dirname "$0")/.."
+run_as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+if dpkg-query -W -f='${Status}' kestrova 2>/dev/null | grep -q "install ok installed"; then
+    echo "kestrova is installed already; this check installs and removes its own" >&2
+    exit 1
+fi
+
+package=$(./scripts/package.sh | tail -n 1)
+version=$(dpkg-deb -f "$package" Version)
+lintian --fail-on error --no-tag-display-limit "$package"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrova-package.XXXXXX")
+sim_pid=""
+installed=""
+cleanup() {
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    if [ -n "$installed" ]; then run_as_root dpkg -r kestrova >/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "package check: $*" >&2
+    exit 1
+}
+
+run_as_root dpkg -i "$package"
+installed=yes
+PATH=/usr/bin:/bin
+export PATH
+
+answer=$(kestrova-cli --version)
+[ "$answer" = "kestrova-cli $version" ] || fail "kestrova-cli --version says '$answer'"
+[ "$(command -v kestrova-cli)" = /usr/bin/kestrova-cli ] || fail "kestrova-cli is not in /usr/bin"
+
+kestrova-sim --link "$work/zarvo" >"$work/ready" &
+sim_pid=$!
+tries=0
+until grep -q '^ready ' "$work/ready" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ "$tries" -le 50 ] && kill -0 "$sim_pid" 2>/dev/null || fail "kestrova-sim did not start"
+    sleep 0.1
+done
+kestrova-cli --port "$work/zarvo" info >"$work/info" || fail "kestrova-cli info: $(cat "$work/info")"
+grep -q . "$work/info" || fail "kestrova-cli info printed nothing"
+cat "$work/info"
+
+# A fresh HOME: the settings go to ~/.config/kestrova, never next to the installed programs.
+home="$work/home"
+mkdir -p "$home"
+env -i HOME="$home" PATH="$PATH" QT_QPA_PLATFORM=offscreen kestrova --screenshots "$work/pictures" ||
+    fail "kestrova --screenshots failed"
+ls "$work/pictures"/*.png >/dev/null 2>&1 || fail "kestrova --screenshots wrote no picture"
+[ -d "$home/.config/kestrova" ] || fail "no settings directory in $home/.config/kestrova"
+for place in /usr/bin /usr/share/kestrova /usr; do
+    [ ! -e "$place/Kestrova.ini" ] || fail "a settings file was written to $place"
+done
+
+kill "$sim_pid"
+wait "$sim_pid" 2>/dev/null || true
+sim_pid=""
+run_as_root dpkg -r kestrova
+installed=""
+for file in /usr/bin/kestrova /usr/bin/kestrova-cli /usr/bin/kestrova-sim /usr/share/kestrova/help.html; do
+    [ ! -e "$file" ] || fail "$file is still there after dpkg -r"
+done
+echo "package check: $package installs, runs and removes cleanly"

@@ -1,0 +1,32 @@
+#include "install/HelpLocation.h"
+
+#include "KestrovaVersion.h"
+
+#include <system_error>
+
+namespace kestrova {
+
+std::filesystem::path HelpPagePath(const std::filesystem::path& programDirectory,
+                                   std::string_view dataFromPrograms) {
+    namespace fs = std::filesystem;
+    const fs::path beside = programDirectory / kHelpFileName;
+    const fs::path installed =
+        (programDirectory / (dataFromPrograms.empty() ? kDataDirFromPrograms : dataFromPrograms) /
+         kHelpFileName)
+            .lexically_normal();
+    std::error_code error;
+    for (const fs::path& candidate : {beside, installed}) {
+        if (fs::is_regular_file(candidate, error)) {
+            return candidate;
+        }
+    }
+    return beside;
+}
+
+std::filesystem::path ProgramDirectory() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : program.parent_path();
+}
+
+} // namespace kestrova
