@@ -7,15 +7,16 @@ cd "$(dirname "$0")/.."
 run_as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 if dpkg-query -W -f='${Status}' kestrova 2>/dev/null | grep -q "install ok installed"; then
-    echo "kestrova is installed already; this check installs and removes its own" >&2
+    echo "package check: kestrova is installed already; this check installs and removes its own" >&2
     exit 1
 fi
 
-package=$(./scripts/package.sh | tail -n 1)
-version=$(dpkg-deb -f "$package" Version)
-lintian --fail-on error --no-tag-display-limit "$package"
+fail() {
+    echo "package check: $*" >&2
+    exit 1
+}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrova-package.XXXXXX")
+work=""
 sim_pid=""
 installed=""
 cleanup() {
@@ -23,20 +24,23 @@ cleanup() {
         kill "$sim_pid" 2>/dev/null || true
         wait "$sim_pid" 2>/dev/null || true
     fi
-    if [ -n "$installed" ]; then run_as_root dpkg -r kestrova >/dev/null || true; fi
-    rm -rf "$work"
+    if [ -n "$installed" ]; then run_as_root dpkg -P kestrova >/dev/null || true; fi
+    if [ -n "$work" ]; then rm -rf "$work"; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-fail() {
-    echo "package check: $*" >&2
-    exit 1
-}
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrova-package.XXXXXX")
+touch "$work/before"
+./scripts/package.sh
+package=$(find build-package -maxdepth 1 -name 'kestrova_*.deb' -newer "$work/before")
+[ "$(echo "$package" | wc -w)" -eq 1 ] || fail "package.sh wrote no single package: $package"
+version=$(dpkg-deb -f "$package" Version)
+lintian --fail-on error --tag-display-limit 0 "$package"
 
 run_as_root dpkg -i "$package"
 installed=yes
-PATH=/usr/bin:/bin
+# The installed programs, not a build tree's or /usr/local's.
+PATH=/usr/sbin:/usr/bin:/sbin:/bin
 export PATH
 
 answer=$(kestrova-cli --version)
@@ -70,8 +74,11 @@ kill "$sim_pid"
 wait "$sim_pid" 2>/dev/null || true
 sim_pid=""
 run_as_root dpkg -r kestrova
-installed=""
 for file in /usr/bin/kestrova /usr/bin/kestrova-cli /usr/bin/kestrova-sim /usr/share/kestrova/help.html; do
     [ ! -e "$file" ] || fail "$file is still there after dpkg -r"
 done
+run_as_root dpkg -P kestrova
+installed=""
+state=$(dpkg-query -W -f='${db:Status-Status}' kestrova 2>/dev/null || true)
+[ -z "$state" ] || [ "$state" = not-installed ] || fail "kestrova is '$state' after dpkg -P"
 echo "package check: $package installs, runs and removes cleanly"

@@ -18,7 +18,9 @@ version=$(sed -n 's/^project(Kestrova VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 arch=$(dpkg --print-architecture)
 maintainer=${KESTROVA_MAINTAINER:-Kestrova developers <kestrova@users.noreply.github.com>}
 
-# Debian's hardening flags, as a Debian build would use them.
+# Debian's hardening flags, all of them, as a Debian build would use them.
+DEB_BUILD_MAINT_OPTIONS=hardening=+all
+export DEB_BUILD_MAINT_OPTIONS
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
 cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags"
 cflags="$(dpkg-buildflags --get CFLAGS) $cppflags"
@@ -37,9 +39,10 @@ gzip -9n "$stage"/usr/share/man/man1/*.1
 
 docs="$stage/usr/share/doc/kestrova"
 mkdir -p "$docs"
-cp packaging/debian/copyright "$docs/copyright"
 # The date of the last commit keeps the package the same for the same sources.
-date=$(date -R -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)")
+epoch=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+date=$(date -R -d "@$epoch")
+sed "s/@YEAR@/$(date -u -d "@$epoch" +%Y)/" packaging/debian/copyright >"$docs/copyright"
 printf 'kestrova (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
     "$version" "$version" "$maintainer" "$date" | gzip -9n >"$docs/changelog.gz"
 
@@ -68,6 +71,5 @@ chmod 0755 "$stage"/usr/bin/*
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 
 package="$out/kestrova_${version}_${arch}.deb"
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s) \
-    dpkg-deb --root-owner-group -Zxz --build "$stage" "$package"
+SOURCE_DATE_EPOCH=$epoch dpkg-deb --root-owner-group -Zxz --build "$stage" "$package"
 echo "$package"
