@@ -23,10 +23,4 @@ std::filesystem::path HelpPagePath(const std::filesystem::path& programDirectory
     return beside;
 }
 
-std::filesystem::path ProgramDirectory() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : program.parent_path();
-}
-
 } // namespace kestrova

@@ -15,7 +15,4 @@ inline constexpr const char* kHelpFileName = "help.html";
 std::filesystem::path HelpPagePath(const std::filesystem::path& programDirectory,
                                    std::string_view dataFromPrograms = {});
 
-// The directory of this process's executable; empty when it cannot be told.
-std::filesystem::path ProgramDirectory();
-
 } // namespace kestrova
