@@ -15,7 +15,10 @@ const std::vector<CommandSpec>& Commands() {
         {"get", "get OBJECT [SUB] [--int|--float]        print the object's value", RunGet},
         {"set", "set OBJECT [SUB] VALUE [--int|--float]  write; print the acknowledged value",
          RunSet},
-        {"config", "config save FILE | config load FILE     the configuration file", RunConfig},
+        {"config",
+         "config save FILE | config load FILE [--verify]  the configuration file\n"
+         "  config diff FILE                        the values the controller holds otherwise",
+         RunConfig},
         {"ports", "ports                                   the devices the scan walks, in order",
          RunPorts},
         {"scan", "scan [--port PATH]... [--quiet]         find controllers; one line each",
