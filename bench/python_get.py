@@ -40,10 +40,18 @@ def main():
     parser.add_argument("--cli-runs", type=int, default=100)
     parser.add_argument("--cli", default=os.environ.get("KESTROVA_CLI", "build/src/cli/kestrova-cli"))
     options = parser.parse_args()
-    with kestrova.Simulator() as port, kestrova.connect(port) as controller:
-        python_loop(controller, 200)  # warm up both sides
-        in_python = statistics.median(python_loop(controller, options.reads))
-        in_cpp = statistics.median(controller._time_exchanges(options.reads))
+    with kestrova.Simulator() as port:
+        with kestrova.connect(port) as controller:
+            python_loop(controller, 200)  # warm up both sides
+            # Alternating blocks, so a change of load on the machine hits both alike.
+            python_times, cpp_times = [], []
+            block = max(1, options.reads // 10)
+            for _ in range(10):
+                python_times += python_loop(controller, block)
+                cpp_times += controller._time_exchanges(block)
+            in_python = statistics.median(python_times)
+            in_cpp = statistics.median(cpp_times)
+        # The port is free again for one process per value.
         per_process = statistics.median(cli_runs(port, options.cli_runs, options.cli))
     print(f"Controller.get, Python loop   median {in_python * 1e6:8.1f} us")
     print(f"C++ exchange, same link       median {in_cpp * 1e6:8.1f} us")

@@ -17,7 +17,8 @@ return. Failures raise kestrova.ExchangeError and its subclasses (see kestrova.e
 same one-line message as kestrova-cli; bad arguments raise ValueError or TypeError.
 
 Exchanges and transfers release the GIL, so other Python threads run meanwhile; Ctrl-C stops a
-monitor or a download between two exchanges and raises KeyboardInterrupt, the port closed cleanly.
+monitor or a download between two exchanges and raises KeyboardInterrupt; the controller stays
+open and in order (a cancelled script download leaves the controller its previous script).
 """
 
 from . import _kestrova

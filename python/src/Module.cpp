@@ -22,8 +22,8 @@ void BindLink(py::module_& module) {
                  }),
              py::arg("port"), py::arg("id") = 1, py::arg("baud") = 115200, py::arg("can") = false,
              py::arg("can_bitrate") = 1000, py::arg("timeout_ms") = 30)
-        .def("open", &Link::Open, "Open the connection again after close().")
-        .def("close", &Link::Close, "Close the connection and free the port.")
+        .def("open", &Link::Open, "open()\n\nOpen the connection again after close().")
+        .def("close", &Link::Close, "close()\n\nClose the connection and free the port.")
         .def_property_readonly("is_open", &Link::IsOpen, "True while the connection is open.")
         .def_property_readonly(
             "port", [](const Link& link) { return link.Options().port; }, "The port's path.")
@@ -32,7 +32,9 @@ void BindLink(py::module_& module) {
         .def_property_readonly(
             "can", [](const Link& link) { return link.Options().can; },
             "True when the controller is reached over CAN through a USB-CAN adapter.")
-        .def("identify", &Link::Identify)
+        .def("identify", &Link::Identify,
+             "identify() -> dict\n\nRead the identification objects; Controller.info() gives "
+             "them as a ControllerInfo.")
         .def("get", &Link::Get, py::arg("obj"), py::arg("sub") = 0, py::arg("kind") = py::none(),
              "get(obj, sub=0, kind=None) -> int | float\n\n"
              "Read one object. obj is a short or long name ('_v', '_velocity') or an index;\n"
@@ -63,6 +65,9 @@ void BindLink(py::module_& module) {
 } // namespace
 
 PYBIND11_MODULE(_kestrova, module) {
+    // Each docstring starts with its own Python signature; the generated one shows C++ types.
+    py::options options;
+    options.disable_function_signatures();
     module.doc() = "The core of Kestrova for Python; use the kestrova package.";
     BindLink(module);
     module.def("ports", &kestrova::python::Ports);
