@@ -145,16 +145,16 @@ class Controller(_kestrova.Link):
                 pass  # the next call says the link is closed
 
     def _monitor(self, monitored, period, count):
-        start = time.monotonic()
+        origin = time.monotonic()
+        schedule = origin  # moves on past rounds that ran late, which are not made up
         rounds = 0
         while count is None or rounds < count:
-            due = start + rounds * period
+            due = schedule + rounds * period
             now = time.monotonic()
             if due > now:
                 time.sleep(due - now)
             elif now - due > period:
-                # A late round is not made up with a burst.
-                start += (now - due) // period * period
+                schedule += (now - due) // period * period
             taken = time.monotonic()
             values = []
             for obj, sub in monitored:
@@ -164,7 +164,7 @@ class Controller(_kestrova.Link):
                     if rounds == 0:
                         raise
                     values.append(None)
-            yield Sample(taken - start if rounds else 0.0, tuple(values))
+            yield Sample(taken - origin if rounds else 0.0, tuple(values))
             rounds += 1
 
     @staticmethod

@@ -2,12 +2,7 @@
 
 #include "Errors.h"
 #include "KOVA/EmergencyStop.h"
-#include "ProgressRelay.h"
 #include "comm/transport/SerialCOM.h"
-#include "config/ConfigCompare.h"
-#include "config/ConfigFile.h"
-#include "script/ScriptDownload.h"
-#include "script/ScriptImage.h"
 
 #include <pybind11/stl.h>
 
@@ -104,42 +99,6 @@ float FloatArgument(const py::handle& value, const std::string& what) {
     return static_cast<float>(*number);
 }
 
-const char* MismatchKind(ValueMismatch kind) {
-    switch (kind) {
-    case ValueMismatch::Differs:
-        return "differs";
-    case ValueMismatch::Unread:
-        return "unread";
-    case ValueMismatch::Limited:
-        return "limited";
-    case ValueMismatch::Refused:
-        return "refused";
-    case ValueMismatch::Unchecked:
-        return "unchecked";
-    }
-    return "differs";
-}
-
-py::list MismatchList(const ConfigCompareResult& result) {
-    py::list list;
-    for (const ConfigMismatch& mismatch : result.mismatches) {
-        const ObjectEntry* entry = FindObjectByIndex(mismatch.line.object);
-        py::dict item;
-        item["index"] = mismatch.line.object;
-        item["sub_index"] = mismatch.line.subIndex;
-        item["name"] = entry != nullptr ? std::string(entry->longName) : std::string();
-        item["file_value"] = mismatch.fileValue;
-        item["controller_value"] = mismatch.controllerValue;
-        item["kind"] = MismatchKind(mismatch.kind);
-        item["reason"] = mismatch.failure == ExchangeFailure::None
-                             ? std::string()
-                             : std::string(cli::DescribeFailure(mismatch.failure));
-        item["line"] = FormatConfigMismatch(mismatch);
-        list.append(item);
-    }
-    return list;
-}
-
 } // namespace
 
 Link::Link(cli::LinkOptions options) : m_options(std::move(options)) {
@@ -148,16 +107,17 @@ Link::Link(cli::LinkOptions options) : m_options(std::move(options)) {
 }
 
 void Link::Open() {
-    if (IsOpen()) {
-        return;
-    }
     std::ostringstream out;
     std::ostringstream err;
     cli::CliContext context{m_options, {}, out, err};
     int status = cli::kExitOk;
     {
         py::gil_scoped_release release;
-        status = cli::OpenController(context, m_link);
+        std::lock_guard lock(m_busy);
+        if (m_link.controller == nullptr) {
+            status = cli::OpenController(context, m_link);
+            m_open = m_link.controller != nullptr;
+        }
     }
     if (status == cli::kExitUsage) {
         throw py::value_error(WithoutProgramName(err.str()));
@@ -169,18 +129,17 @@ void Link::Open() {
 
 void Link::Close() {
     py::gil_scoped_release release;
+    std::lock_guard lock(m_busy);
+    m_open = false;
     m_link = {};
 }
 
-CKOVA_Interface& Link::Controller() {
-    if (!IsOpen()) {
-        RaiseError("PortError", "the connection to " + Target() + " is closed");
-    }
-    return *m_link.controller;
+void Link::RaiseClosed() const {
+    RaiseError("PortError", "the connection to " + Target() + " is closed");
 }
 
-void Link::ExchangeFailed(const std::string& what) {
-    RaiseExchangeError(what + " of " + Target(), m_link.controller->LastFailure());
+void Link::Failed(const std::string& what, ExchangeFailure failure) const {
+    RaiseExchangeError(what + " of " + Target(), failure);
 }
 
 ObjectRequest Link::Resolve(const py::handle& object, int subIndex, const py::handle& kind,
@@ -222,19 +181,22 @@ ObjectRequest Link::Resolve(const py::handle& object, int subIndex, const py::ha
 }
 
 py::dict Link::Identify() {
-    CKOVA_Interface& controller = Controller();
-    bool identified = false;
-    {
-        py::gil_scoped_release release;
-        identified = controller.Identify();
+    bool ok = false;
+    ExchangeFailure failure = ExchangeFailure::None;
+    ControllerIdentity id;
+    int32_t deviceId = 0;
+    Run([&](CKOVA_Interface& controller) {
+        ok = controller.Identify();
+        failure = controller.LastFailure();
+        id = controller.Identity();
+        deviceId = controller.DeviceId();
+    });
+    if (!ok) {
+        RaiseExchangeError("identify " + Target(), failure);
     }
-    if (!identified) {
-        RaiseExchangeError("identify " + Target(), controller.LastFailure());
-    }
-    const ControllerIdentity& id = controller.Identity();
     py::dict info;
     info["port"] = m_options.port;
-    info["id"] = controller.DeviceId();
+    info["id"] = deviceId;
     info["vendor_id"] = id.vendorId;
     info["product_id"] = id.productId;
     info["motor_type"] = id.motorType;
@@ -255,18 +217,19 @@ py::object Link::Get(const py::handle& object, int subIndex, const py::handle& k
     if (request.object.entry != nullptr && !request.object.entry->IsReadable()) {
         throw py::value_error("get: " + cli::ObjectLabel(request.object) + " is write-only");
     }
-    CKOVA_Interface& controller = Controller();
     bool ok = false;
+    ExchangeFailure failure = ExchangeFailure::None;
     int32_t integer = 0;
     float real = 0.0f;
-    {
-        py::gil_scoped_release release;
+    Run([&](CKOVA_Interface& controller) {
         ok = request.asFloat ? controller.GetVal(real, request.object.index, request.subIndex)
                              : controller.GetVal(integer, request.object.index, request.subIndex);
-    }
+        failure = controller.LastFailure();
+    });
     if (!ok) {
-        ExchangeFailed("reading " + cli::ObjectLabel(request.object) + " sub-index " +
-                       std::to_string(request.subIndex));
+        Failed("reading " + cli::ObjectLabel(request.object) + " sub-index " +
+                   std::to_string(request.subIndex),
+               failure);
     }
     return request.asFloat ? py::object(py::float_(real)) : py::object(py::int_(integer));
 }
@@ -280,16 +243,17 @@ py::object Link::Set(const py::handle& object, int subIndex, const py::handle& v
     const std::string what = "set " + cli::ObjectLabel(request.object);
     int32_t integer = request.asFloat ? 0 : IntegerArgument(value, what);
     float real = request.asFloat ? FloatArgument(value, what) : 0.0f;
-    CKOVA_Interface& controller = Controller();
     bool ok = false;
-    {
-        py::gil_scoped_release release;
+    ExchangeFailure failure = ExchangeFailure::None;
+    Run([&](CKOVA_Interface& controller) {
         ok = request.asFloat ? controller.SetVal(real, request.object.index, request.subIndex)
                              : controller.SetVal(integer, request.object.index, request.subIndex);
-    }
+        failure = controller.LastFailure();
+    });
     if (!ok) {
-        ExchangeFailed("writing " + cli::ObjectLabel(request.object) + " sub-index " +
-                       std::to_string(request.subIndex));
+        Failed("writing " + cli::ObjectLabel(request.object) + " sub-index " +
+                   std::to_string(request.subIndex),
+               failure);
     }
     return request.asFloat ? py::object(py::float_(real)) : py::object(py::int_(integer));
 }
@@ -307,199 +271,53 @@ void Link::Command(int channel, std::string action) {
     if (channel < 1 || channel > 255) {
         throw py::value_error("command: channel must be 1 to 255, not " + std::to_string(channel));
     }
-    CKOVA_Interface& controller = Controller();
-    int32_t code = found->code;
     bool ok = false;
-    {
-        py::gil_scoped_release release;
+    ExchangeFailure failure = ExchangeFailure::None;
+    Run([&](CKOVA_Interface& controller) {
+        int32_t code = found->code;
         ok = controller.SetVal(code, obj::kCommand, channel);
-    }
+        failure = controller.LastFailure();
+    });
     if (!ok) {
-        ExchangeFailed(action + " on motor " + std::to_string(channel));
+        Failed(action + " on motor " + std::to_string(channel), failure);
     }
 }
 
 int Link::EmergencyStop() {
-    CKOVA_Interface& controller = Controller();
     int acknowledged = 0;
-    {
-        py::gil_scoped_release release;
+    ExchangeFailure failure = ExchangeFailure::None;
+    Run([&](CKOVA_Interface& controller) {
         acknowledged = kestrova::EmergencyStop(controller);
-    }
+        failure = controller.LastFailure();
+    });
     if (acknowledged == 0) {
-        ExchangeFailed("emergency stop");
+        Failed("emergency stop", failure);
     }
     return acknowledged;
 }
 
 void Link::SystemCommand(int32_t code, const char* what) {
-    CKOVA_Interface& controller = Controller();
     bool ok = false;
-    {
-        py::gil_scoped_release release;
-        ok = controller.SetVal(code, obj::kSystemCommand, 0);
-    }
+    ExchangeFailure failure = ExchangeFailure::None;
+    Run([&](CKOVA_Interface& controller) {
+        int32_t value = code;
+        ok = controller.SetVal(value, obj::kSystemCommand, 0);
+        failure = controller.LastFailure();
+    });
     if (!ok) {
-        ExchangeFailed(what);
+        Failed(what, failure);
     }
-}
-
-py::dict Link::SaveConfiguration(const std::string& path) {
-    CKOVA_Interface& controller = Controller();
-    ConfigSaveResult result;
-    bool identified = false;
-    {
-        py::gil_scoped_release release;
-        // The counts of the identity decide which lines the file holds.
-        identified = controller.Identify();
-        if (identified) {
-            result = SaveConfigurationFile(path, controller);
-        }
-    }
-    if (!identified) {
-        RaiseExchangeError("config save: identify " + Target(), controller.LastFailure());
-    }
-    if (!result.saved) {
-        RaiseError("FileError", "config save: " + result.error);
-    }
-    if (result.failedReads == result.reads) {
-        ExchangeFailed("config save: no value could be read");
-    }
-    py::dict summary;
-    summary["reads"] = result.reads;
-    summary["failed_reads"] = result.failedReads;
-    return summary;
-}
-
-py::dict Link::LoadConfiguration(const std::string& path) {
-    CKOVA_Interface& controller = Controller();
-    ConfigLoadResult result;
-    {
-        py::gil_scoped_release release;
-        result = LoadConfigurationFile(path, controller);
-    }
-    if (!result.opened) {
-        RaiseError("FileError", "config load: " + result.error);
-    }
-    if (result.failedWrites > 0) {
-        // The load goes on after a failed write, so no single reason stands for all of them.
-        RaiseError("ExchangeError", "config load: " + std::to_string(result.failedWrites) + " of " +
-                                        std::to_string(result.writes) + " writes failed");
-    }
-    py::dict summary;
-    summary["writes"] = result.writes;
-    summary["skipped_lines"] = result.skippedLines;
-    return summary;
-}
-
-py::dict Link::LoadAndVerifyConfiguration(const std::string& path) {
-    CKOVA_Interface& controller = Controller();
-    ConfigCompareResult result;
-    {
-        py::gil_scoped_release release;
-        result = LoadAndVerifyConfigurationFile(path, controller);
-    }
-    if (!result.opened) {
-        RaiseError("FileError", "config load: " + result.error);
-    }
-    py::dict summary;
-    summary["writes"] = result.compared;
-    summary["mismatches"] = MismatchList(result);
-    return summary;
-}
-
-py::list Link::DiffConfiguration(const std::string& path) {
-    CKOVA_Interface& controller = Controller();
-    ConfigCompareResult result;
-    {
-        py::gil_scoped_release release;
-        result = DiffConfigurationFile(path, controller);
-    }
-    if (!result.opened) {
-        RaiseError("FileError", "config diff: " + result.error);
-    }
-    return MismatchList(result);
-}
-
-float Link::ScriptVariable(int number) {
-    if (number < 1 || number > 255) {
-        throw py::value_error("script variable numbers are 1 to 255, not " +
-                              std::to_string(number));
-    }
-    CKOVA_Interface& controller = Controller();
-    float value = 0.0f;
-    bool ok = false;
-    {
-        py::gil_scoped_release release;
-        ok = controller.GetVal(value, obj::kScriptVariable, number);
-    }
-    if (!ok) {
-        ExchangeFailed("reading script variable " + std::to_string(number));
-    }
-    return value;
-}
-
-int Link::CountScriptVariables() {
-    CKOVA_Interface& controller = Controller();
-    int count = 0;
-    bool failed = false;
-    {
-        py::gil_scoped_release release;
-        // The controller refuses the first number past the script's last variable.
-        for (; count < 255; ++count) {
-            float value = 0.0f;
-            if (!controller.GetVal(value, obj::kScriptVariable, count + 1)) {
-                failed = controller.LastFailure() != ExchangeFailure::ErrorAnswer;
-                break;
-            }
-        }
-    }
-    if (failed) {
-        ExchangeFailed("reading script variable " + std::to_string(count + 1));
-    }
-    return count;
-}
-
-int32_t Link::DownloadImage(const py::bytes& image, const py::object& progress) {
-    const std::string_view view = image;
-    std::optional<ScriptImage> parsed =
-        ParseImageFile(std::vector<uint8_t>(view.begin(), view.end()));
-    if (!parsed) {
-        RaiseError("FileFormatError", "not a script image (no \"!SCR\" header, or cut short)");
-    }
-    CKOVA_Interface& controller = Controller();
-    ProgressRelay relay(progress);
-    DownloadOutcome outcome;
-    {
-        py::gil_scoped_release release;
-        outcome = DownloadScriptImage(
-            controller, parsed->bytes, parsed->codeLength,
-            [&relay](size_t sent, size_t count) { return relay.Tell(sent, count); });
-    }
-    relay.RethrowPending();
-    if (outcome.succeeded) {
-        return outcome.size;
-    }
-    std::string step = "the controller did not accept the image";
-    if (outcome.size == 0) {
-        step = "the controller did not take the image size";
-    } else if (outcome.wordsSent < outcome.wordCount) {
-        step = "word " + std::to_string(outcome.wordsSent + 1) + " of " +
-               std::to_string(outcome.wordCount) + " was not taken";
-    }
-    RaiseExchangeError("script download to " + Target() + ": " + step, controller.LastFailure());
 }
 
 std::vector<double> Link::TimeExchanges(int count) {
     if (count < 1) {
         throw py::value_error("count must be positive");
     }
-    CKOVA_Interface& controller = Controller();
     std::vector<double> seconds;
     seconds.reserve(static_cast<size_t>(count));
     bool ok = true;
-    {
-        py::gil_scoped_release release;
+    ExchangeFailure failure = ExchangeFailure::None;
+    Run([&](CKOVA_Interface& controller) {
         for (int i = 0; i < count && ok; ++i) {
             float value = 0.0f;
             const auto start = std::chrono::steady_clock::now();
@@ -507,35 +325,12 @@ std::vector<double> Link::TimeExchanges(int count) {
             seconds.push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
-    }
+        failure = controller.LastFailure();
+    });
     if (!ok) {
-        ExchangeFailed("reading _battery_voltage (8) sub-index 0");
+        Failed("reading _battery_voltage (8) sub-index 0", failure);
     }
     return seconds;
-}
-
-void Link::HandOverToBootLoader(int32_t imageProductId) {
-    CKOVA_Interface& controller = Controller();
-    bool identified = false;
-    {
-        py::gil_scoped_release release;
-        identified = controller.Identify();
-    }
-    if (!identified) {
-        RaiseExchangeError("firmware update: identify " + Target(), controller.LastFailure());
-    }
-    const int32_t productId = controller.Identity().productId;
-    if (productId != imageProductId) {
-        throw py::value_error(
-            "firmware update: Product ID of binary file does not match with the current "
-            "controller. (file " +
-            std::to_string(imageProductId) + ", controller " + std::to_string(productId) + ")");
-    }
-    int32_t request = syscmd::kEnterBootLoader;
-    py::gil_scoped_release release;
-    // Some controllers jump to the boot loader before the acknowledgement is out; the boot
-    // loader's "C" decides.
-    controller.SetVal(request, obj::kSystemCommand, 0);
 }
 
 } // namespace kestrova::python

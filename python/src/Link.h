@@ -8,6 +8,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,7 @@ public:
     // Opens again after Close (the firmware update frees the line for the boot loader).
     void Open();
     void Close();
-    bool IsOpen() const { return m_link.controller != nullptr; }
+    bool IsOpen() const { return m_open; }
     const cli::LinkOptions& Options() const { return m_options; }
 
     pybind11::dict Identify();
@@ -54,18 +56,41 @@ public:
     // the exchange itself, for comparing with a Python loop.
     std::vector<double> TimeExchanges(int count);
 
-    // The controller, or PortError when the link is closed.
-    CKOVA_Interface& Controller();
     // "device 1 on /dev/ttyUSB0"
     std::string Target() const { return cli::DescribeTarget(m_options); }
 
 private:
     ObjectRequest Resolve(const pybind11::handle& object, int subIndex,
                           const pybind11::handle& kind, const char* verb) const;
-    [[noreturn]] void ExchangeFailed(const std::string& what);
+    // Runs work(controller) without the GIL and one caller at a time, so a close() from another
+    // thread waits for an exchange in flight instead of pulling the connection from under it.
+    // The work must not touch Python objects. PortError when the link is closed.
+    template <typename Work>
+    void Run(Work&& work);
+    [[noreturn]] void RaiseClosed() const;
+    // "<what> of device 1 on PORT: <reason>", as the command line says it.
+    [[noreturn]] void Failed(const std::string& what, ExchangeFailure failure) const;
 
     cli::LinkOptions m_options;
     cli::ControllerLink m_link;
+    std::mutex m_busy;
+    std::atomic<bool> m_open = false;
 };
+
+template <typename Work>
+void Link::Run(Work&& work) {
+    bool closed = false;
+    {
+        pybind11::gil_scoped_release release;
+        std::lock_guard lock(m_busy);
+        closed = m_link.controller == nullptr;
+        if (!closed) {
+            work(*m_link.controller);
+        }
+    }
+    if (closed) {
+        RaiseClosed();
+    }
+}
 
 } // namespace kestrova::python

@@ -126,3 +126,26 @@ def test_exchanges_let_other_threads_run(sim_port):
         worker.join()
     assert total > 0
     assert elapsed < 0.3
+
+
+def test_close_from_another_thread_waits_for_the_exchange_in_flight(sim_port):
+    absent = kestrova.connect(sim_port, id=9, timeout_ms=400)
+    outcome = []
+
+    def read():
+        try:
+            absent.get("_bv")
+        except kestrova.ExchangeError as error:
+            outcome.append(type(error))
+
+    worker = threading.Thread(target=read)
+    worker.start()
+    time.sleep(0.1)
+    start = time.monotonic()
+    absent.close()
+    waited = time.monotonic() - start
+    worker.join()
+    assert outcome == [kestrova.NoAnswerError]
+    assert waited > 0.15  # close() waited for the read's time-out
+    with pytest.raises(kestrova.PortError, match="is closed"):
+        absent.get("_bv")
