@@ -11,9 +11,10 @@ class PortInfo(NamedTuple):
 
 
 class FoundController(NamedTuple):
-    """A controller the scan found; connect(port, id) reaches it."""
+    """A controller the scan found; connect(port, id, can=can) reaches it."""
     port: str
     id: int
+    can: bool  #: behind a USB-CAN adapter on ``port``
     model: str
     name: str  #: as the Controller List shows it: "<link> #<id> - <model>"
     product_id: int

@@ -2,6 +2,7 @@
 
 #include "ControllerLink.h"
 #include "Errors.h"
+#include "KOVA/KOVA_CAN.h"
 #include "ProgressRelay.h"
 #include "ScanCommands.h"
 #include "WholeFile.h"
@@ -207,6 +208,7 @@ py::list Scan(const std::optional<std::vector<std::string>>& ports, int firstId,
         // A link's name drops "/dev/"; a path outside /dev keeps its whole path.
         item["port"] = link.starts_with("/") ? link : "/dev/" + link;
         item["id"] = connection.DeviceId();
+        item["can"] = dynamic_cast<const CKOVA_CAN*>(&connection) != nullptr;
         item["model"] = std::string(ModelName(id.productId));
         item["name"] = entry.displayName;
         item["product_id"] = id.productId;

@@ -27,9 +27,9 @@ def test_diff_is_empty_until_the_controller_changes(controller, tmp_path, sim_po
     controller.set("_user_value", 7, 99)
     controller.set("_max_velocity", 2, 1234.5)
     differences = controller.config_diff(path)
-    assert [(d.index, d.sub_index, d.kind, d.controller_value) for d in differences] == [
-        (153, 2, "differs", "1234.5"), (56, 7, "differs", "99")] or \
-        sorted((d.index, d.sub_index) for d in differences) == [(56, 7), (153, 2)]
+    assert sorted((d.index, d.sub_index, d.kind, d.file_value, d.controller_value)
+                  for d in differences) == [(56, 7, "differs", "0", "99"),
+                                            (153, 2, "differs", "3000", "1234.5")]
     cli = run_cli("--port", sim_port, "config", "diff", str(path), holding=controller)
     assert cli.returncode == 1
     assert sorted(cli.stdout.splitlines()) == sorted(str(d) for d in differences)

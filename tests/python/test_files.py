@@ -71,10 +71,18 @@ def test_firmware_info_failures(tmp_path):
 
 def test_scan_finds_every_controller_on_the_port(sim_port, settings_home):
     found = kestrova.scan([sim_port], ids=range(1, 4), baud=115200)
-    assert [(f.port, f.id, f.product_id, f.motors) for f in found] == [
-        (sim_port, 1, 102, 2), (sim_port, 2, 111, 1)]
+    assert [(f.port, f.id, f.can, f.product_id, f.motors) for f in found] == [
+        (sim_port, 1, False, 102, 2), (sim_port, 2, False, 111, 1)]
     with kestrova.connect(found[1].port, id=found[1].id) as controller:
         assert controller.info().product_id == 111
+
+
+def test_scan_finds_controllers_behind_an_adapter(settings_home):
+    with kestrova.Simulator(controllers=[(3, 102)], adapter=True) as port:
+        found = kestrova.scan([port], ids=range(2, 5))
+        assert [(f.port, f.id, f.can) for f in found] == [(port, 3, True)]
+        with kestrova.connect(found[0].port, id=found[0].id, can=found[0].can) as controller:
+            assert controller.get("_bv") > 0
 
 
 def test_scan_at_another_rate_finds_nothing(sim_port, settings_home):
