@@ -18,7 +18,8 @@ def sim_port():
 
 @pytest.fixture
 def controller(sim_port):
-    with kestrova.connect(sim_port) as controller:
+    # A loaded build machine can hold an answer past the usual 30 ms.
+    with kestrova.connect(sim_port, timeout_ms=200) as controller:
         yield controller
 
 

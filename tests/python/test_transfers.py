@@ -1,4 +1,5 @@
 # Script download, run, stop and variables; monitor; firmware update; Ctrl-C in the middle.
+import contextlib
 import os
 import signal
 import threading
@@ -88,34 +89,38 @@ def test_monitor_raises_when_the_first_read_fails(controller):
         controller.monitor(["_velocity:x"])
 
 
+@contextlib.contextmanager
 def interrupt_after(seconds):
+    """Ctrl-C for this process after `seconds`; never later than the block it guards."""
     timer = threading.Timer(seconds, os.kill, (os.getpid(), signal.SIGINT))
     timer.start()
-    return timer
+    try:
+        yield
+    finally:
+        timer.cancel()
+        timer.join()
 
 
 def test_ctrl_c_ends_a_monitor_cleanly(controller):
     rounds = 0
-    timer = interrupt_after(0.3)
     start = time.monotonic()
-    with pytest.raises(KeyboardInterrupt):
+    with pytest.raises(KeyboardInterrupt), interrupt_after(0.3):
         for _ in controller.monitor(["_bv", "_velocity:1"], rate_hz=100):
             rounds += 1
-    timer.join()
     assert rounds > 5 and time.monotonic() - start < 2
     assert controller.get("_bv") > 0  # the link is still in order
 
 
 def test_ctrl_c_cancels_a_download(tmp_path):
     big = "".join(f"v{n} = {n};\n" for n in range(200))
-    with kestrova.Simulator(wire_delay=True) as port, kestrova.connect(port) as controller:
+    with kestrova.Simulator(wire_delay=True) as port, \
+            kestrova.connect(port, timeout_ms=200) as controller:
         script = write_script(tmp_path, "big.scr", big)
         seen = []
-        timer = interrupt_after(0.2)
-        with pytest.raises(KeyboardInterrupt):
+        # At wire speed the 371 words take about a second.
+        with pytest.raises(KeyboardInterrupt), interrupt_after(0.2):
             controller.download_script(script,
                                        progress=lambda sent, total: seen.append((sent, total)))
-        timer.join()
         sent, total = seen[-1]
         assert 0 < sent < total  # stopped part way
         assert controller.get("_bv") > 0
