@@ -51,6 +51,7 @@ def scan(ports=None, ids=range(1, 3), baud=None, timeout_ms=30):
     ports: serial device paths to try (None: every port of the machine, and its FTDI adapters).
     ids: the device ids to ask on each link, a contiguous range (default 1 and 2).
     baud: the one rate to try (None: the settings' choice, every rate by default).
+    The CAN bit rate for adapters comes from the settings file, as for kestrova-cli scan.
     """
     if isinstance(ports, str):
         ports = [ports]

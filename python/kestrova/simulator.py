@@ -51,7 +51,8 @@ class Simulator:
     the controllers sit on its CAN bus (connect with can=True). wire_delay: answers take the time
     the bytes need on a real wire. faults: {"drop": 10, "checksum": 5} or ["drop:10"], answers
     spoilt at these percentages. baud, state, firmware_out and seed are kestrova-sim's options of
-    the same names.
+    the same names. The program is $KESTROVA_SIM, else the build tree's own when the package
+    runs from there, else kestrova-sim on PATH.
     """
 
     def __init__(self, controllers=((1, 102),), adapter=False, wire_delay=False, faults=None,
