@@ -18,7 +18,10 @@ const std::vector<CommandSpec>& Commands() {
          RunSet},
         {"objects", "objects                                 the object dictionary, one a line",
          RunObjects},
-        {"config", "config save FILE | config load FILE     the configuration file", RunConfig},
+        {"config",
+         "config save FILE | config load FILE [--verify]  the configuration file\n"
+         "  config diff FILE                        the values the controller holds otherwise",
+         RunConfig},
         {"ports", "ports                                   the devices the scan walks, in order",
          RunPorts},
         {"scan", "scan [--port PATH]... [--quiet]         find controllers; one line each",

@@ -1,5 +1,6 @@
 #include "ConfigCommands.h"
 
+#include "ConfigDiffCommand.h"
 #include "ControllerLink.h"
 #include "KOVA/KOVA_Interface.h"
 #include "config/ConfigFile.h"
@@ -58,6 +59,9 @@ int Load(CKOVA_Interface& controller, const std::string& path, std::ostream& out
 } // namespace
 
 int RunConfig(CliContext& context) {
+    if (IsConfigCompareCommand(context.args)) {
+        return RunConfigCompare(context);
+    }
     // Usage first, so a mistyped command does not touch the port.
     if (!IsConfigUsage(context.args)) {
         context.err << kUsage << "\n";

@@ -1,0 +1,24 @@
+// The exceptions the module raises: the classes live in kestrova.errors (plain Python, so they
+// carry their own docstrings); these helpers raise them from C++.
+#pragma once
+
+#include "KOVA/KOVA_Interface.h"
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <string_view>
+
+namespace kestrova::python {
+
+// Raises the kestrova.errors class `name` with a one-line message and, when given, the reason.
+[[noreturn]] void RaiseError(const char* name, const std::string& message,
+                             std::string_view reason = {});
+
+// The ExchangeError subclass that fits a failed exchange, with the command line's reason words.
+[[noreturn]] void RaiseExchangeError(const std::string& what, ExchangeFailure failure);
+
+// A kestrova-cli message ("kestrova-cli: ...\n") without its program name and line end.
+std::string WithoutProgramName(std::string message);
+
+} // namespace kestrova::python
