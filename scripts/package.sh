@@ -27,12 +27,16 @@ cflags="$(dpkg-buildflags --get CFLAGS) $cppflags"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DKESTROVA_TESTS=OFF -DKESTROVA_BENCH=OFF -DKESTROVA_WERROR=OFF \
+    -DPython3_EXECUTABLE=/usr/bin/python3 -DKESTROVA_PYTHON_INSTALL_DIR=lib/python3/dist-packages \
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_C_FLAGS="$cflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
 cmake --build "$build" -j "$(nproc)"
 
 rm -rf "$stage"
 DESTDIR="$(pwd)/$stage" cmake --install "$build"
-for program in "$stage"/usr/bin/*; do
+# The Python module's extension is a shared object of the package's own, like the programs.
+find "$stage/usr" -type d -name __pycache__ -prune -exec rm -rf {} +
+extensions=$(find "$(pwd)/$stage/usr/lib" -name '*.so' 2>/dev/null || true)
+for program in "$stage"/usr/bin/* $extensions; do
     strip --strip-unneeded --remove-section=.comment --remove-section=.note "$program"
 done
 gzip -9n "$stage"/usr/share/man/man1/*.1
@@ -51,8 +55,12 @@ shlibs="$out/shlibs"
 rm -rf "$shlibs"
 mkdir -p "$shlibs/debian"
 printf 'Source: kestrova\n\nPackage: kestrova\nArchitecture: any\n' >"$shlibs/debian/control"
-depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$(cd .. && pwd)"/stage/usr/bin/* |
+depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$(cd .. && pwd)"/stage/usr/bin/* $extensions |
     sed -n 's/^shlibs:Depends=//p')
+if [ -n "$extensions" ]; then
+    python=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+    depends="$depends, python3 (>= $python), python3 (<< ${python%.*}.$((${python#*.} + 1)))"
+fi
 
 mkdir -p "$stage/DEBIAN"
 for script in postinst postrm; do
