@@ -2,6 +2,7 @@
 
 #include "ControllerLink.h"
 #include "ObjectArgument.h"
+#include "comm/scan/ModelName.h"
 
 #include <optional>
 #include <string>
@@ -101,8 +102,9 @@ int RunInfo(CliContext& context) {
                 << "device id: " << link.controller->DeviceId() << "\n"
                 << "vendor id: " << FormatInt(id.vendorId) << "\n"
                 << "product id: " << FormatInt(id.productId) << "\n"
-                << "motor type: " << FormatInt(id.motorType)
-                << (id.motorType == 1 ? " (brushless)" : "") << "\n"
+                << "model: " << ModelName(id.productId) << "\n"
+                << "motor type: " << FormatInt(id.motorType) << " (" << MotorTypeName(id.motorType)
+                << ")\n"
                 << "reported device id: " << FormatInt(id.reportedDeviceId) << "\n"
                 << "software version: " << FormatFloat(id.softwareVersion) << "\n"
                 << "hardware version: " << FormatFloat(id.hardwareVersion) << "\n"
