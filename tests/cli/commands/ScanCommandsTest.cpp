@@ -3,6 +3,7 @@
 #include "PtyPeer.h"
 #include "TempDir.h"
 #include "VirtualDevice.h"
+#include "objects/ObjectDictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,11 @@ TEST_F(ScanCommandsTest, ScanLinesFedBackAsOptionsReachTheController) {
         return *devices.back();
     }();
     sim::VirtualDevice& adapter = Start({{3, 1102}}, true);
-    WriteSettings("comBaudrate=8\n");
+    // The controller behind the adapter stores 500 kbit/s and listens at that rate after a reset.
+    ASSERT_TRUE(adapter.SetInt(3, obj::kCanBitrate, 0, 500));
+    ASSERT_TRUE(adapter.SetInt(3, obj::kSystemCommand, 0, syscmd::kSaveToFlash));
+    ASSERT_TRUE(adapter.SetInt(3, obj::kSystemCommand, 0, syscmd::kReset));
+    WriteSettings("comBaudrate=8\ncanBitrate=2\n");
     // Neither the default id range (1 to 2) nor the fastest rate finds them.
     const CliRun run =
         RunCommandLine({"scan", "--port", direct.SlavePath(), "--port", adapter.SlavePath(),
@@ -155,7 +160,8 @@ TEST_F(ScanCommandsTest, ScanLinesFedBackAsOptionsReachTheController) {
     ASSERT_EQ(run.status, kExitOk) << run.err;
     const auto lines = LinesOfColumns(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
-    EXPECT_EQ(lines[0].back(), "--port " + adapter.SlavePath() + " --baud 921600 --can --id 3");
+    EXPECT_EQ(lines[0].back(),
+              "--port " + adapter.SlavePath() + " --baud 921600 --can --can-bitrate 500 --id 3");
     EXPECT_EQ(lines[1].back(), "--port " + direct.SlavePath() + " --baud 38400 --id 3");
     for (const auto& columns : lines) {
         // Closed again by the scan, so the port is free for the command.
