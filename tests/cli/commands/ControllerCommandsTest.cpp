@@ -41,6 +41,8 @@ protected:
         if (onDevice) {
             arguments.insert(arguments.begin(), {"--port", device->SlavePath()});
         }
+        // A loaded machine can miss the usual 30 ms; the cases here are about the messages.
+        arguments.insert(arguments.begin(), {"--timeout", "250"});
         std::ostringstream out;
         std::ostringstream err;
         const int status = RunCli(arguments, out, err);
