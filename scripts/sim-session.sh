@@ -32,8 +32,9 @@ start_sim() {
     KESTROVA_HOME="$workdir/home"
     export KESTROVA_HOME
     mkdir -p "$KESTROVA_HOME"
-    # comBaudrate 4 is 115200, the simulator's speed: one rate to try instead of eight.
-    printf '[Property]\ncomBaudrate=4\nscanPorts=%s\n' "$sim_link" >"$KESTROVA_HOME/Kestrova.ini"
+    # comBaudrate 4 is 115200, the simulator's speed: one rate to try instead of eight; and
+    # only the simulator's link is asked, not every port of the machine.
+    printf '[Property]\ncomBaudrate=4\nscanSystemPorts=0\nscanPorts=%s\n' "$sim_link" >"$KESTROVA_HOME/Kestrova.ini"
 }
 
 stop_sim() {

@@ -279,10 +279,15 @@ void LineServer::FinishBootLoader() {
                          m_config.firmwareOutPath.c_str());
         }
     }
+    const bool received = m_bootLoader->GetState() == YmodemReceiver::State::Done;
     m_bootLoader.reset();
     m_input.clear();
     if (m_bootController != nullptr) {
-        m_bootController->Restart();
+        if (received) {
+            m_bootController->InstallFirmware(m_firmware);
+        } else {
+            m_bootController->Restart();
+        }
         m_bootController = nullptr;
     }
 }

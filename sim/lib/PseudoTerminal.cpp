@@ -117,6 +117,17 @@ bool PseudoTerminal::CreateLink(const std::string& path, std::string* error) {
             *error = path + " exists and is not a symbolic link";
             return false;
         }
+        // A pseudo-terminal's device vanishes with its master: a link that still leads to a
+        // terminal is served by another simulator, which would lose its link when this one ends.
+        struct stat target {};
+        if (::stat(path.c_str(), &target) == 0 && S_ISCHR(target.st_mode)) {
+            char name[256];
+            const ssize_t length = ::readlink(path.c_str(), name, sizeof name - 1);
+            *error = path + " already leads to the live line " +
+                     (length > 0 ? std::string(name, static_cast<size_t>(length)) : "") +
+                     " (another kestrova-sim?); stop that one or choose another --link";
+            return false;
+        }
         ::unlink(path.c_str());
     }
     if (::symlink(m_slavePath.c_str(), path.c_str()) != 0) {

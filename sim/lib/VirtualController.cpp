@@ -3,6 +3,7 @@
 #include "FactoryDefaults.h"
 #include "SettingLimits.h"
 #include "SimObjects.h"
+#include "firmware/FirmwareInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,12 @@ void VirtualController::Reboot() {
     }
     m_inputCommands = InputCommandSupervisor(Model().motors);
     WriteIdentity(m_store, m_configuredId);
+    if (m_installedSoftwareVersion) {
+        m_store.SetFloat(o::kSoftwareVersion, 0, *m_installedSoftwareVersion);
+    }
+    if (m_installedHardwareVersion) {
+        m_store.SetFloat(o::kHardwareVersion, 0, *m_installedHardwareVersion);
+    }
     LoadConfiguration();
     m_deviceId = m_store.GetInt(o::kDeviceId, 0);
     m_canBitrateKbit = m_store.GetInt(o::kCanBitrate, 0);
@@ -92,6 +99,20 @@ void VirtualController::Reboot() {
 }
 
 void VirtualController::Restart() {
+    Reboot();
+}
+
+void VirtualController::InstallFirmware(std::span<const uint8_t> image) {
+    const FirmwareInfo info = ParseFirmwareInfo(image);
+    if (info.valid && info.productId == Model().productId) {
+        // A field the block leaves out reads as 0: that version stays.
+        if (info.softwareVersion > 0.0) {
+            m_installedSoftwareVersion = static_cast<float>(info.softwareVersion);
+        }
+        if (info.hardwareVersion > 0.0) {
+            m_installedHardwareVersion = static_cast<float>(info.hardwareVersion);
+        }
+    }
     Reboot();
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kestrova::sim {
@@ -55,6 +56,10 @@ public:
     void JoinCanBus(CanDirectory directory) { m_canBus = std::move(directory); }
     // After a firmware download: the controller starts again.
     void Restart();
+    // After a complete firmware download: the controller starts again running that image, so it
+    // reports the image's software (and hardware) version from then on. An image without an
+    // information block for this model leaves the versions as they were.
+    void InstallFirmware(std::span<const uint8_t> image);
 
     // Direct access without the line's access rules, for tests and tools. Peek reads any object
     // on a valid sub-index. Poke writes like a line write, and also sets what the line cannot:
@@ -114,6 +119,9 @@ private:
     bool m_bootLoaderRequested = false;
     bool m_bootLoaderReachable = true;
     std::optional<float> m_pinnedSupply;
+    // The versions of the last firmware image installed; none: the model's own.
+    std::optional<float> m_installedSoftwareVersion;
+    std::optional<float> m_installedHardwareVersion;
     double m_pendingSeconds = 0.0;
 };
 

@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "ConfigCommands.h"
+#include "ControllerCommands.h"
 #include "DictionaryCommand.h"
 #include "FirmwareCommands.h"
 #include "MonitorCommand.h"
@@ -24,11 +25,18 @@ const std::vector<CommandSpec>& Commands() {
          RunConfig},
         {"ports", "ports                                   the devices the scan walks, in order",
          RunPorts},
-        {"scan", "scan [--port PATH]... [--quiet]         find controllers; one line each",
+        {"scan",
+         "scan [--port PATH]... [--from N] [--to M] [--baud N] [--quiet]  find controllers; one "
+         "line each, ending with the link options that reach it",
          RunScan},
         {"command", "command CH power-on|power-off|clear-fault|quick-stop|slowdown-stop",
          RunMotorCommand},
         {"estop", "estop                                   emergency stop", RunEmergencyStop},
+        {"status", "status [CH]                             status and fault bits of each motor",
+         RunStatus},
+        {"flash", "flash save|load|defaults                store, restore or reset the settings",
+         RunFlash},
+        {"reset", "reset                                   restart the controller", RunReset},
         {"firmware",
          "firmware info FILE | firmware update FILE [--boot-port PATH] [--boot-baud N] "
          "[--boot-timeout MS]",

@@ -2,6 +2,7 @@
 
 #include "ConfigDiffCommand.h"
 #include "ControllerLink.h"
+#include "FailureHints.h"
 #include "KOVA/KOVA_Interface.h"
 #include "config/ConfigFile.h"
 
@@ -42,6 +43,18 @@ int Load(CKOVA_Interface& controller, const std::string& path, std::ostream& out
         err << "kestrova-cli: config load: " << result.error << "\n";
         return kExitFailed;
     }
+    // Nothing written is no success: the file is not what the user meant to load.
+    if (result.writes == 0) {
+        err << "kestrova-cli: config load: " << path
+            << " holds no value line to write (lines such as "
+            << "\"F,112, 1 = 0\" as `config save` writes them)";
+        if (result.readOnlyLines > 0 || result.skippedLines > 0) {
+            err << "; " << result.readOnlyLines << " read-only and " << result.skippedLines
+                << " unreadable line(s)";
+        }
+        err << "\n";
+        return kExitFailed;
+    }
     out << "wrote " << result.writes - result.failedWrites << " values from " << path;
     if (result.skippedLines > 0) {
         out << " (" << result.skippedLines << (result.skippedLines == 1 ? " line" : " lines")
@@ -74,7 +87,7 @@ int RunConfig(CliContext& context) {
     if (!link.controller->Identify()) {
         context.err << "kestrova-cli: config " << context.args[0] << ": identify "
                     << DescribeTarget(context.link) << ": "
-                    << DescribeFailure(link.controller->LastFailure()) << "\n";
+                    << FailureWithHints(link.controller->LastFailure(), context.link) << "\n";
         return kExitFailed;
     }
     return RunConfigOn(*link.controller, context.args, context.out, context.err);

@@ -1,6 +1,7 @@
 #include "FirmwareCommands.h"
 
 #include "ControllerLink.h"
+#include "FailureHints.h"
 #include "ObjectArgument.h"
 #include "TerminalDownloadPage.h"
 #include "comm/transport/SerialCOM.h"
@@ -23,8 +24,6 @@ namespace {
 constexpr const char* kUsage =
     "usage: firmware info FILE | firmware update FILE [--boot-port PATH] "
     "[--boot-baud N] [--boot-timeout MS]";
-constexpr std::string_view kNoInformation =
-    "Binary file does not exist or does not have correct informations.";
 constexpr std::string_view kProductMismatch =
     "Product ID of binary file does not match with the current controller.";
 
@@ -147,7 +146,8 @@ int HandOverToBootLoader(CliContext& context, const FirmwareInfo& image) {
     }
     if (!link.controller->Identify()) {
         return Failed(context, "firmware update: identify " + DescribeTarget(context.link) + ": " +
-                                   std::string(DescribeFailure(link.controller->LastFailure())));
+                                   std::string(FailureWithHints(link.controller->LastFailure(),
+                                                                context.link)));
     }
     if (link.controller->Identity().productId != image.productId) {
         return Failed(context, "firmware update: " + std::string(kProductMismatch) + " (file " +
@@ -169,10 +169,19 @@ int RunFirmwareUpdate(CliContext& context) {
     if (const int status = ParseUpdateOptions(context, options); status != kExitOk) {
         return status;
     }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(options.file, error)) {
+        return Failed(context, "firmware update: cannot read " + options.file + ": " +
+                                   (error ? error.message() : "not a file"));
+    }
     const FirmwareInfo image = ReadFirmwareInfo(options.file);
-    if (!image.valid || image.productId == 0) {
-        return Failed(context,
-                      "firmware update: " + options.file + ": " + std::string(kNoInformation));
+    if (!image.valid) {
+        return Failed(context, "firmware update: " + options.file +
+                                   ": no firmware information block (is it a firmware image?)");
+    }
+    if (image.productId == 0) {
+        return Failed(context, "firmware update: " + options.file +
+                                   ": its firmware information block names no product id");
     }
     if (!context.link.port.empty()) {
         if (const int status = HandOverToBootLoader(context, image); status != kExitOk) {

@@ -1,6 +1,7 @@
 #include "MonitorCommand.h"
 
 #include "ControllerLink.h"
+#include "FailureHints.h"
 #include "ObjectArgument.h"
 #include "SamplingLoop.h"
 
@@ -40,7 +41,7 @@ std::variant<MonitoredObject, std::string> ParseMonitoredObject(std::string_view
     }
     const auto object = ParseObjectArgument(name);
     if (!object) {
-        return "unknown object " + std::string(name);
+        return UnknownObjectMessage(name);
     }
     monitored.object = *object;
     monitored.asFloat = object->entry != nullptr && object->entry->IsFloat();
@@ -121,7 +122,8 @@ int RunMonitor(CliContext& context) {
                 context.err << "kestrova-cli: reading " << ObjectLabel(monitored.object)
                             << " sub-index " << monitored.subIndex << " of "
                             << DescribeTarget(context.link) << ": "
-                            << DescribeFailure(link.controller->LastFailure()) << "\n";
+                            << FailureWithHints(link.controller->LastFailure(), context.link)
+                            << "\n";
                 return kExitFailed;
             }
             fields.push_back(value.value_or(""));

@@ -1,6 +1,7 @@
 #include "MotorCommands.h"
 
 #include "ControllerLink.h"
+#include "FailureHints.h"
 #include "KOVA/EmergencyStop.h"
 #include "ObjectArgument.h"
 #include "objects/ObjectDictionary.h"
@@ -63,11 +64,18 @@ int RunMotorCommand(CliContext& context) {
     }
     int32_t value = action->code;
     if (!link.controller->SetVal(value, obj::kCommand, static_cast<int>(*channel))) {
+        const ExchangeFailure failure = link.controller->LastFailure();
+        const std::string note = failure == ExchangeFailure::ErrorAnswer
+                                     ? ChannelOutsideNote(*link.controller, SubIndexKind::Motor,
+                                                          static_cast<int>(*channel))
+                                     : std::string();
         context.err << "kestrova-cli: " << action->word << " on motor " << *channel << " of "
                     << DescribeTarget(context.link) << ": "
-                    << DescribeFailure(link.controller->LastFailure()) << "\n";
+                    << FailureWithHints(failure, context.link) << note << "\n";
         return kExitFailed;
     }
+    context.out << action->word << " sent to motor " << *channel << " of "
+                << DescribeTarget(context.link) << "\n";
     return kExitOk;
 }
 
@@ -82,7 +90,7 @@ int RunEmergencyStop(CliContext& context) {
     const int acknowledged = EmergencyStop(*link.controller);
     if (acknowledged == 0) {
         context.err << "kestrova-cli: emergency stop of " << DescribeTarget(context.link) << ": "
-                    << DescribeFailure(link.controller->LastFailure()) << "\n";
+                    << FailureWithHints(link.controller->LastFailure(), context.link) << "\n";
         return kExitFailed;
     }
     // A one-motor controller refuses the writes to motor 2; that is not a failure.

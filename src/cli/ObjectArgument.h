@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrova::cli {
 
@@ -15,8 +16,13 @@ struct ObjectRef {
     const ObjectEntry* entry = nullptr; // none for an index the dictionary does not know
 };
 
-// A short or long dictionary name, or a decimal index 0..65535.
+// A short or long dictionary name, a long name without its leading "_", or a decimal index
+// 0..65535.
 std::optional<ObjectRef> ParseObjectArgument(std::string_view text);
+// Up to count long names close to a name that is not in the dictionary, nearest first.
+std::vector<std::string> NearestObjectNames(std::string_view text, size_t count = 3);
+// "unknown object X; did you mean _a, _b or _c?"
+std::string UnknownObjectMessage(std::string_view text);
 // "_velocity (124)", or "object 300" for an index without a name.
 std::string ObjectLabel(const ObjectRef& object);
 

@@ -1,7 +1,9 @@
 #include "ObjectCommands.h"
 
 #include "ControllerLink.h"
+#include "FailureHints.h"
 #include "ObjectArgument.h"
+#include "comm/scan/ModelName.h"
 
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@ int UsageError(CliContext& context, const std::string& message) {
 struct ObjectRequest {
     ObjectRef object;
     int subIndex = 0;
+    bool subIndexGiven = false;
     bool asFloat = false;
     std::string valueText;
 };
@@ -50,7 +53,7 @@ int ParseObjectRequest(CliContext& context, bool wantsValue, ObjectRequest& requ
     }
     const auto object = ParseObjectArgument(words[0]);
     if (!object) {
-        return UsageError(context, std::string(command) + ": unknown object " + words[0]);
+        return UsageError(context, std::string(command) + ": " + UnknownObjectMessage(words[0]));
     }
     request.object = *object;
     if (words.size() == minimum + 1) {
@@ -60,6 +63,7 @@ int ParseObjectRequest(CliContext& context, bool wantsValue, ObjectRequest& requ
                                            words[1]);
         }
         request.subIndex = static_cast<int>(*subIndex);
+        request.subIndexGiven = true;
     }
     if (wantsValue) {
         request.valueText = words.back();
@@ -75,10 +79,34 @@ std::string Where(const CliContext& context, const ObjectRequest& request) {
 }
 
 int ExchangeFailed(CliContext& context, const char* verb, const ObjectRequest& request,
-                   const CKOVA_Interface& controller) {
+                   CKOVA_Interface& controller) {
+    const ExchangeFailure failure = controller.LastFailure();
+    std::string note;
+    if (failure == ExchangeFailure::ErrorAnswer && request.object.entry != nullptr) {
+        note = ChannelOutsideNote(controller, request.object.entry->subIndexKind, request.subIndex);
+    }
     context.err << "kestrova-cli: " << verb << " " << Where(context, request) << ": "
-                << DescribeFailure(controller.LastFailure()) << "\n";
+                << FailureWithHints(failure, context.link) << note << "\n";
     return kExitFailed;
+}
+
+// A per-channel object asked without its channel: the controller would only give an error
+// answer, so the user learns the channels it has instead. Returns kExitOk when there is nothing
+// to say.
+int MissingChannel(CliContext& context, const char* command, const ObjectRequest& request,
+                   CKOVA_Interface& controller) {
+    const ObjectEntry* entry = request.object.entry;
+    if (request.subIndexGiven || entry == nullptr ||
+        !ChannelRangeOf(entry->subIndexKind, ControllerIdentity{})) {
+        return kExitOk;
+    }
+    std::string channels = "a channel";
+    if (controller.Identify()) {
+        channels = DescribeRange(*ChannelRangeOf(entry->subIndexKind, controller.Identity()));
+    }
+    return UsageError(context, std::string(command) + ": " + ObjectLabel(request.object) +
+                                   " needs a channel after its name: " + channels + ", e.g. " +
+                                   command + " " + entry->longName + " 1");
 }
 
 } // namespace
@@ -93,7 +121,7 @@ int RunInfo(CliContext& context) {
     }
     if (!link.controller->Identify()) {
         context.err << "kestrova-cli: identify " << DescribeTarget(context.link) << ": "
-                    << DescribeFailure(link.controller->LastFailure()) << "\n";
+                    << FailureWithHints(link.controller->LastFailure(), context.link) << "\n";
         return kExitFailed;
     }
     const ControllerIdentity& id = link.controller->Identity();
@@ -101,8 +129,9 @@ int RunInfo(CliContext& context) {
                 << "device id: " << link.controller->DeviceId() << "\n"
                 << "vendor id: " << FormatInt(id.vendorId) << "\n"
                 << "product id: " << FormatInt(id.productId) << "\n"
-                << "motor type: " << FormatInt(id.motorType)
-                << (id.motorType == 1 ? " (brushless)" : "") << "\n"
+                << "model: " << ModelName(id.productId) << "\n"
+                << "motor type: " << FormatInt(id.motorType) << " (" << MotorTypeName(id.motorType)
+                << ")\n"
                 << "reported device id: " << FormatInt(id.reportedDeviceId) << "\n"
                 << "software version: " << FormatFloat(id.softwareVersion) << "\n"
                 << "hardware version: " << FormatFloat(id.hardwareVersion) << "\n"
@@ -128,6 +157,9 @@ int RunGet(CliContext& context) {
         return status;
     }
     CKOVA_Interface& controller = *link.controller;
+    if (const int status = MissingChannel(context, "get", request, controller); status != 0) {
+        return status;
+    }
     if (request.asFloat) {
         float value = 0.0f;
         if (!controller.GetVal(value, request.object.index, request.subIndex)) {
@@ -163,6 +195,9 @@ int RunSet(CliContext& context) {
         return status;
     }
     CKOVA_Interface& controller = *link.controller;
+    if (const int status = MissingChannel(context, "set", request, controller); status != 0) {
+        return status;
+    }
     if (request.asFloat) {
         float value = *floatValue;
         if (!controller.SetVal(value, request.object.index, request.subIndex)) {

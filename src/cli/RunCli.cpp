@@ -26,7 +26,8 @@ void PrintHelp(std::ostream& out) {
     for (const CommandSpec& command : Commands()) {
         out << "  " << command.usage << "\n";
     }
-    out << "OBJECT is a short or long object name or a decimal index.\n"
+    out << "OBJECT is a short or long object name (a long one also without its leading \"_\") or "
+           "a decimal index.\n"
            "exit status: 0 done, 1 the controller, the file or the build failed, 2 usage error\n";
 }
 

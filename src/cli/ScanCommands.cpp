@@ -1,6 +1,8 @@
 #include "ScanCommands.h"
 
 #include "ControllerLink.h"
+#include "ObjectArgument.h"
+#include "comm/scan/ModelName.h"
 #include "comm/scan/ScanDevices.h"
 #include "comm/scan/SerialPortList.h"
 #include "comm/transport/UsbFtdi.h"
@@ -8,24 +10,40 @@
 #include "settings/AppIni.h"
 #include "settings/SettingsLocation.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrova::cli {
 namespace {
 
 constexpr char kColumn = '\t';
+constexpr const char* kScanUsage =
+    "usage: scan [--port PATH]... [--from N] [--to M] [--baud N] [--quiet]";
+constexpr int32_t kDefaultCanBitrate = 1000000;
 
 int UsageError(CliContext& context, const std::string& message) {
     context.err << "kestrova-cli: " << message << "\n";
     return kExitUsage;
 }
 
-ScanSettings LoadScanSettings(std::vector<std::string>& extraPorts) {
+// What the settings file gives the scan.
+struct ScanSetUp {
+    ScanSettings settings;
+    std::vector<std::string> extraPorts;
+    bool systemPorts = true;
+};
+
+ScanSetUp LoadScanSetUp(std::ostream& err) {
     CAppIni ini(SettingsFilePath(CurrentSettingsEnvironment()), false);
     ini.Load();
-    extraPorts = ini.ScanPortList();
-    return {ini.scanBegin, ini.scanEnd, ini.canBitrate, ini.comBaudrate, ini.trTimeout};
+    if (const std::string warning = ini.MisplacedKeysWarning(); !warning.empty()) {
+        err << "kestrova-cli: " << warning << "\n";
+    }
+    return {{ini.scanBegin, ini.scanEnd, ini.canBitrate, ini.comBaudrate, ini.trTimeout},
+            ini.ScanPortList(),
+            ini.scanSystemPorts != 0};
 }
 
 std::string OrDash(const std::string& text) {
@@ -48,21 +66,77 @@ ScanProgress ProgressTo(std::ostream& err, int firstId) {
 
 struct ScanRequest {
     std::vector<std::string> ports;
+    std::optional<int> from;
+    std::optional<int> to;
+    std::optional<int> baudIndex;
     bool quiet = false;
 };
+
+// Reads one option of the scan that takes a value, in "--name V" or "--name=V" form.
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, size_t& at,
+                                       std::string_view name) {
+    const std::string_view word = args[at];
+    if (word == name) {
+        if (at + 1 >= args.size() || args[at + 1].empty()) {
+            return std::nullopt;
+        }
+        return args[++at];
+    }
+    if (word.size() > name.size() + 1 && word.starts_with(name) && word[name.size()] == '=') {
+        return std::string(word.substr(name.size() + 1));
+    }
+    return std::nullopt;
+}
+
+bool IsOption(std::string_view word, std::string_view name) {
+    return word == name ||
+           (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=');
+}
 
 int ParseScanArguments(CliContext& context, ScanRequest& request) {
     const std::vector<std::string>& args = context.args;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--quiet") {
+        const std::string& word = args[i];
+        if (word == "--quiet") {
             request.quiet = true;
-        } else if (args[i] == "--port" && i + 1 < args.size() && !args[i + 1].empty()) {
-            request.ports.push_back(args[++i]);
-        } else if (args[i].starts_with("--port=") && args[i].size() > 7) {
-            request.ports.push_back(args[i].substr(7));
-        } else {
-            return UsageError(context, "usage: scan [--port PATH]... [--quiet]");
+            continue;
         }
+        if (IsOption(word, "--port")) {
+            const auto path = OptionValue(args, i, "--port");
+            if (!path || path->empty()) {
+                return UsageError(context, kScanUsage);
+            }
+            request.ports.push_back(*path);
+            continue;
+        }
+        const bool isId = IsOption(word, "--from") || IsOption(word, "--to");
+        if (isId || IsOption(word, "--baud")) {
+            const std::string name = word.substr(0, word.find('='));
+            const auto text = OptionValue(args, i, name);
+            if (!text) {
+                return UsageError(context,
+                                  "scan: option " + name + " needs a value; " + kScanUsage);
+            }
+            const auto number = ParseInteger(*text, 0, isId ? 0x1FFFFFFF : 4000000);
+            if (!number) {
+                return UsageError(context, "scan: option " + name + " needs a number, not '" +
+                                               *text + "'; " + kScanUsage);
+            }
+            if (name == "--baud") {
+                const int index = BaudRateIndex(static_cast<int32_t>(*number));
+                if (index < 0) {
+                    return UsageError(context, "scan: --baud " + *text +
+                                                   " is not one of 9600 19200 38400 57600 "
+                                                   "115200 230400 460800 921600; " +
+                                                   kScanUsage);
+                }
+                request.baudIndex = index;
+            } else {
+                (name == "--from" ? request.from : request.to) = static_cast<int>(*number);
+            }
+            continue;
+        }
+        return UsageError(context, kScanUsage);
     }
     // The link option names a port as well.
     if (request.ports.empty() && !context.link.port.empty()) {
@@ -72,11 +146,31 @@ int ParseScanArguments(CliContext& context, ScanRequest& request) {
     for (const std::string& port : request.ports) {
         if (port.starts_with(kFtdiPortPrefix)) {
             return UsageError(context, "scan --port takes serial device paths (" + port +
-                                           " is found by a scan without --port); usage: scan "
-                                           "[--port PATH]... [--quiet]");
+                                           " is found by a scan without --port); " + kScanUsage);
         }
     }
     return kExitOk;
+}
+
+// The link options that reach this controller again, ready to paste before a command.
+std::string RouteOptions(const ControllerRoute& route) {
+    std::string options = "--port " + route.port + " --baud " + std::to_string(route.baudRate);
+    if (route.overCan) {
+        options += " --can";
+        if (route.canBitrate != kDefaultCanBitrate) {
+            options += " --can-bitrate " + std::to_string(route.canBitrate / 1000);
+        }
+    }
+    return options + " --id " + std::to_string(route.deviceId);
+}
+
+void PrintController(std::ostream& out, const ControllerEntry& entry) {
+    const ControllerIdentity& id = entry.connection->Identity();
+    const ControllerRoute& route = entry.route;
+    out << route.port << kColumn << route.baudRate << kColumn << (route.overCan ? "can" : "serial")
+        << kColumn << route.deviceId << kColumn << ModelName(id.productId) << kColumn << id.motors
+        << kColumn << id.digitalInputs << kColumn << id.digitalOutputs << kColumn << id.analogInputs
+        << kColumn << id.pulseInputs << kColumn << RouteOptions(route) << "\n";
 }
 
 } // namespace
@@ -85,15 +179,19 @@ int RunPorts(CliContext& context) {
     if (!context.args.empty()) {
         return UsageError(context, "usage: ports");
     }
-    std::vector<std::string> extraPorts;
-    LoadScanSettings(extraPorts);
-    CUsbFtdi lister(MakeSystemFtdiAccess());
-    lister.Enumerate();
-    for (const FtdiDeviceRecord& adapter : lister.Devices()) {
-        context.out << kFtdiPortPrefix << adapter.serialNumber << kColumn << "-" << kColumn
-                    << adapter.description << " [" << adapter.serialNumber << "]\n";
+    const ScanSetUp setUp = LoadScanSetUp(context.err);
+    if (setUp.systemPorts) {
+        CUsbFtdi lister(MakeSystemFtdiAccess());
+        lister.Enumerate();
+        for (const FtdiDeviceRecord& adapter : lister.Devices()) {
+            context.out << kFtdiPortPrefix << adapter.serialNumber << kColumn << "-" << kColumn
+                        << adapter.description << " [" << adapter.serialNumber << "]\n";
+        }
     }
-    for (const SerialPortInfo& port : ListSerialPorts(extraPorts)) {
+    for (const SerialPortInfo& port : ListSerialPorts(setUp.extraPorts)) {
+        if (!setUp.systemPorts && !port.fromSettings) {
+            continue;
+        }
         const std::string description =
             port.fromSettings ? "from scanPorts" : OrDash(port.description);
         context.out << port.path << kColumn << OrDash(port.stableName) << kColumn << description
@@ -111,19 +209,20 @@ int RunScan(CliContext& context) {
     if (const int status = ParseScanArguments(context, request); status != kExitOk) {
         return status;
     }
-    std::vector<std::string> extraPorts;
-    const ScanSettings settings = LoadScanSettings(extraPorts);
-    const ScanSources sources = request.ports.empty() ? MachineScanSources(extraPorts)
-                                                      : ScanSources{nullptr, request.ports};
+    ScanSetUp setUp = LoadScanSetUp(context.err);
+    ScanSettings& settings = setUp.settings;
+    settings.scanBegin = request.from.value_or(settings.scanBegin);
+    settings.scanEnd = request.to.value_or(settings.scanEnd);
+    settings.comBaudrate = request.baudIndex.value_or(settings.comBaudrate);
+    const ScanSources sources = request.ports.empty()
+                                    ? MachineScanSources(setUp.extraPorts, setUp.systemPorts)
+                                    : ScanSources{nullptr, request.ports};
     CConnectionRegistry registry;
     const ScanProgress progress =
         request.quiet ? ScanProgress{} : ProgressTo(context.err, settings.scanBegin);
     ScanDevices(registry, settings, sources, progress);
     for (const ControllerEntry& entry : registry.Controllers()) {
-        const ControllerIdentity& id = entry.connection->Identity();
-        context.out << entry.displayName << kColumn << id.motors << kColumn << id.digitalInputs
-                    << kColumn << id.digitalOutputs << kColumn << id.analogInputs << kColumn
-                    << id.pulseInputs << "\n";
+        PrintController(context.out, entry);
     }
     if (registry.Controllers().empty()) {
         context.err << "kestrova-cli: no controller found on " << sources.serialPorts.size()

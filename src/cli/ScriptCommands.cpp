@@ -1,6 +1,7 @@
 #include "ScriptCommands.h"
 
 #include "ControllerLink.h"
+#include "FailureHints.h"
 #include "ScriptDownloadCommand.h"
 #include "ScriptVariablesCommand.h"
 #include "WholeFile.h"
@@ -26,7 +27,7 @@ int Usage(CliContext& context) {
     return kExitUsage;
 }
 
-// Run (8) or stop (9): one write of _system_command, silent when the controller takes it.
+// Run (8) or stop (9): one write of _system_command, acknowledged in one line.
 int SendScriptCommand(CliContext& context, int32_t command, std::string_view verb) {
     ControllerLink link;
     if (const int status = OpenController(context, link); status != kExitOk) {
@@ -35,13 +36,17 @@ int SendScriptCommand(CliContext& context, int32_t command, std::string_view ver
     if (!link.controller->SetVal(command, obj::kSystemCommand, 0)) {
         const ExchangeFailure failure = link.controller->LastFailure();
         context.err << "kestrova-cli: " << DescribeTarget(context.link) << " did not " << verb
-                    << " the script: " << DescribeFailure(failure)
+                    << " the script: " << FailureWithHints(failure, context.link)
                     << (failure == ExchangeFailure::ErrorAnswer && command == syscmd::kRunScript
                             ? " (no script downloaded?)"
                             : "")
                     << "\n";
         return kExitFailed;
     }
+    context.out << (command == syscmd::kRunScript ? "script started on " : "script stopped on ")
+                << DescribeTarget(context.link)
+                << (command == syscmd::kStopScript ? " (the motors keep their last command)" : "")
+                << "\n";
     return kExitOk;
 }
 

@@ -6,6 +6,19 @@ namespace kestrova::cli {
 namespace {
 
 constexpr int kBarWidth = 30;
+constexpr int kPercentPerLine = 10;
+
+// A status without its numbers: "Transfer 1024/5000 bytes." and "Transfer 2048/5000 bytes." are
+// one kind, shown again only when the progress has moved on by a step.
+std::string ShapeOf(std::string_view status) {
+    std::string shape;
+    for (const char ch : status) {
+        if (ch < '0' || ch > '9') {
+            shape += ch;
+        }
+    }
+    return shape;
+}
 
 } // namespace
 
@@ -14,17 +27,27 @@ TerminalDownloadPage::TerminalDownloadPage(std::ostream& err, bool drawBar)
 
 TerminalDownloadPage::~TerminalDownloadPage() {
     EndBarLine();
+    FlushHeldStatus();
 }
 
 void TerminalDownloadPage::SetStatus(std::string_view text) {
     if (text == m_status) {
         return;
     }
-    m_status = std::string(text);
     if (m_drawBar) {
+        m_status = std::string(text);
         Redraw();
-    } else {
-        m_err << m_status << "\n" << std::flush;
+        return;
+    }
+    // Logs and pipes get a line per kind of status and per step of progress, not per block.
+    const bool newKind = ShapeOf(text) != m_shownShape;
+    if (newKind && !m_progressDue) {
+        FlushHeldStatus();
+    }
+    m_status = std::string(text);
+    m_statusHeld = true;
+    if (newKind || m_progressDue) {
+        WriteStatusLine();
     }
 }
 
@@ -35,25 +58,58 @@ void TerminalDownloadPage::SetProgressRange(int low, int high) {
 
 void TerminalDownloadPage::SetProgressPosition(int position) {
     m_position = std::clamp(position, m_low, m_high);
-    if (m_drawBar && m_barOnScreen) {
-        Redraw();
+    if (m_drawBar) {
+        if (m_barOnScreen) {
+            Redraw();
+        }
+        return;
+    }
+    const int step = Percent() / kPercentPerLine;
+    if (step > m_reportedStep) {
+        m_reportedStep = step;
+        m_progressDue = true;
     }
 }
 
 void TerminalDownloadPage::ShowError(std::string_view text) {
     EndBarLine();
+    FlushHeldStatus();
     m_showedError = true;
     m_err << "kestrova-cli: " << text << "\n" << std::flush;
 }
 
 void TerminalDownloadPage::ProcessPendingEvents() {
+    // A download whose status stays the same reports its steps here.
+    if (m_progressDue) {
+        WriteStatusLine();
+    }
     if (m_interrupt.TakePending()) {
         m_cancelled = true;
     }
 }
 
+int TerminalDownloadPage::Percent() const {
+    return (m_position - m_low) * 100 / (m_high - m_low);
+}
+
+void TerminalDownloadPage::WriteStatusLine() {
+    if (m_progressDue) {
+        m_err << Percent() << "% ";
+    }
+    m_err << m_status << "\n" << std::flush;
+    m_progressDue = false;
+    m_statusHeld = false;
+    m_shownShape = ShapeOf(m_status);
+}
+
+void TerminalDownloadPage::FlushHeldStatus() {
+    if (!m_drawBar && m_statusHeld) {
+        WriteStatusLine();
+    }
+}
+
 void TerminalDownloadPage::Redraw() {
-    const int percent = (m_position - m_low) * 100 / (m_high - m_low);
+    const int percent = Percent();
     const int filled = percent * kBarWidth / 100;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.resize(kBarWidth, '.');

@@ -12,7 +12,9 @@ namespace kestrova::cli {
 
 class TerminalDownloadPage : public DownloadPage {
 public:
-    // drawBar: redraw one line in place (stderr is a terminal); else each new status is a line.
+    // drawBar: redraw one line in place (stderr is a terminal). Else a line for each new kind of
+    // status and for every 10 % of progress; a status held back is written before the next kind
+    // and at the end, so the last word is always seen.
     TerminalDownloadPage(std::ostream& err, bool drawBar);
     // Ends the bar's line and gives Ctrl-C back to its usual meaning.
     ~TerminalDownloadPage() override;
@@ -33,6 +35,9 @@ public:
 private:
     void Redraw();
     void EndBarLine();
+    int Percent() const;
+    void WriteStatusLine();
+    void FlushHeldStatus();
 
     std::ostream& m_err;
     bool m_drawBar;
@@ -43,6 +48,10 @@ private:
     int m_high = 100;
     int m_position = 0;
     std::string m_status;
+    std::string m_shownShape;  // the kind of status last written as a line
+    bool m_statusHeld = false; // m_status is not written yet
+    bool m_progressDue = false;
+    int m_reportedStep = 0; // tens of percent written so far
     // Ctrl-C ends the transfer cleanly, the port released, instead of killing it mid-block.
     HeldInterrupt m_interrupt;
 };

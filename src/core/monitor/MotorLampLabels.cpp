@@ -46,4 +46,17 @@ std::span<const std::string_view> FaultLampLabels() {
     return kFaultLabels;
 }
 
+std::string NameSetBits(std::span<const std::string_view> labels, int32_t word) {
+    std::string names;
+    const auto bits = static_cast<uint32_t>(word);
+    for (uint32_t bit = 0; bit < 32; ++bit) {
+        if ((bits >> bit & 1u) == 0) {
+            continue;
+        }
+        names += names.empty() ? "" : ", ";
+        names += bit < labels.size() ? std::string(labels[bit]) : "bit " + std::to_string(bit);
+    }
+    return names.empty() ? "none" : names;
+}
+
 } // namespace kestrova

@@ -35,6 +35,8 @@ CAppIni::~CAppIni() {
 bool CAppIni::Load() {
     const bool found = ReadFile();
     ExchangeAll(Pass::Load);
+    m_misplacedKeys.clear();
+    ExchangeAll(Pass::FindMisplaced);
     return found;
 }
 
@@ -56,6 +58,9 @@ void CAppIni::Number(Pass pass, std::string_view key, int& field, int defaultVal
     case Pass::Save:
         WriteInt(key, field);
         break;
+    case Pass::FindMisplaced:
+        NoteIfMisplaced(key);
+        break;
     }
 }
 
@@ -71,7 +76,29 @@ void CAppIni::Text(Pass pass, std::string_view key, std::string& field,
     case Pass::Save:
         WriteText(key, field);
         break;
+    case Pass::FindMisplaced:
+        NoteIfMisplaced(key);
+        break;
     }
+}
+
+void CAppIni::NoteIfMisplaced(std::string_view key) {
+    if (HasKeyOnlyOutsideSection(key)) {
+        m_misplacedKeys.emplace_back(key);
+    }
+}
+
+std::string CAppIni::MisplacedKeysWarning() const {
+    if (m_misplacedKeys.empty()) {
+        return {};
+    }
+    std::string names;
+    for (const std::string& key : m_misplacedKeys) {
+        names += (names.empty() ? "" : ", ") + key;
+    }
+    return "warning: " + Path().string() + ": " + names +
+           (m_misplacedKeys.size() == 1 ? " is" : " are") +
+           " ignored: settings belong below a line [" + Section() + "]";
 }
 
 // ORDER: file order of the keys; the fields in AppIni.h follow it.
@@ -114,6 +141,7 @@ void CAppIni::ExchangeAll(Pass pass) {
     // The first serial port, as COM1 was on the original platform.
     Text(pass, "_updateCom", updateCom, "/dev/ttyS0", kMaxTextBytes);
     Text(pass, "scanPorts", scanPorts, "", kMaxScanPortsBytes);
+    Number(pass, "scanSystemPorts", scanSystemPorts, 1);
 }
 
 std::vector<std::string> CAppIni::ScanPortList() const {

@@ -32,6 +32,11 @@ public:
     // then kept).
     bool Save();
 
+    // The keys of this program that the last Load found only outside the "[Property]" section.
+    const std::vector<std::string>& MisplacedKeys() const { return m_misplacedKeys; }
+    // One line naming the file and those keys; empty when there are none.
+    std::string MisplacedKeysWarning() const;
+
     // The extra scan paths of `scanPorts`, split at ";", blanks trimmed, empty entries dropped.
     std::vector<std::string> ScanPortList() const;
 
@@ -65,15 +70,18 @@ public:
     std::string updateFile;
     std::string updateCom;
     std::string scanPorts; // ";"-separated device paths the scan tries after its own list
+    int scanSystemPorts;   // 0: the scan walks only scanPorts, not the machine's own ports
 
 private:
-    enum class Pass { Defaults, Load, Save };
+    enum class Pass { Defaults, Load, Save, FindMisplaced };
     void ExchangeAll(Pass pass);
     void Number(Pass pass, std::string_view key, int& field, int defaultValue);
     void Text(Pass pass, std::string_view key, std::string& field, std::string_view defaultValue,
               size_t maxBytes);
+    void NoteIfMisplaced(std::string_view key);
 
     bool m_saveOnDestroy;
+    std::vector<std::string> m_misplacedKeys;
 };
 
 } // namespace kestrova

@@ -159,13 +159,21 @@ bool CIni::WriteFile() const {
 }
 
 std::optional<size_t> CIni::FindLine(std::string_view key) const {
+    return FindLineWhere(key, true);
+}
+
+bool CIni::HasKeyOnlyOutsideSection(std::string_view key) const {
+    return !FindLine(key) && FindLineWhere(key, false);
+}
+
+std::optional<size_t> CIni::FindLineWhere(std::string_view key, bool insideSection) const {
     bool inSection = false;
     for (size_t i = 0; i < m_lines.size(); ++i) {
         if (const auto section = SectionNameOf(m_lines[i])) {
             inSection = EqualsNoCase(*section, m_section);
             continue;
         }
-        if (!inSection) {
+        if (inSection != insideSection) {
             continue;
         }
         const auto entry = KeyValueOf(m_lines[i]);

@@ -38,6 +38,10 @@ public:
     std::string ReadText(std::string_view key, std::string_view defaultValue,
                          size_t maxBytes) const;
 
+    // The key is written only before the first section line or in another section, where this
+    // program never looks for it.
+    bool HasKeyOnlyOutsideSection(std::string_view key) const;
+
     void WriteInt(std::string_view key, int value);
     // A value is one line: it ends at the first line break.
     void WriteText(std::string_view key, std::string_view value);
@@ -47,6 +51,7 @@ public:
 
 private:
     std::optional<size_t> FindLine(std::string_view key) const;
+    std::optional<size_t> FindLineWhere(std::string_view key, bool insideSection) const;
     size_t InsertionPoint();
 
     std::string m_section;

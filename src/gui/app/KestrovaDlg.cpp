@@ -19,6 +19,8 @@
 #include "settings/SettingsLocation.h"
 #include "settings/WindowPlacement.h"
 
+#include <cstdio>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -53,7 +55,7 @@ ScanSettings ScanSettingsOf(const CAppIni& settings) {
 }
 
 ScanSources MachineSources(const CAppIni& settings) {
-    return MachineScanSources(settings.ScanPortList());
+    return MachineScanSources(settings.ScanPortList(), settings.scanSystemPorts != 0);
 }
 
 // Holds a flag up for as long as it lives, whichever way the scope is left.
@@ -78,6 +80,9 @@ CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent), m_scanSources(Mac
 
     m_settings = std::make_unique<CAppIni>(SettingsFilePath(CurrentSettingsEnvironment()));
     m_settings->Load();
+    if (const std::string warning = m_settings->MisplacedKeysWarning(); !warning.empty()) {
+        std::fprintf(stderr, "kestrova: %s\n", warning.c_str());
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -205,9 +204,10 @@ void CConfigurationTab::WriteConfigurations() {
     });
 }
 
-void CConfigurationTab::SendSystemCommand(int32_t command) {
+void CConfigurationTab::SendSystemCommand(ConfigSystemCommand command) {
+    // The command's own wait (after the flash writes) is part of it; failures are not reported.
     if (CKOVA_Interface* controller = Controller()) {
-        controller->SetVal(command, obj::kSystemCommand, 0);
+        SendConfigSystemCommand(*controller, command);
     }
 }
 
@@ -215,7 +215,7 @@ void CConfigurationTab::LoadFromFlash() {
     if (Controller() == nullptr || m_busy) {
         return;
     }
-    SendSystemCommand(syscmd::kLoadFromFlash);
+    SendSystemCommand(ConfigSystemCommand::LoadFromFlash);
     Build();
 }
 
@@ -223,9 +223,7 @@ void CConfigurationTab::SaveToFlash() {
     if (Controller() == nullptr || m_busy) {
         return;
     }
-    SendSystemCommand(syscmd::kSaveToFlash);
-    // The controller takes a moment to store its flash before it answers again.
-    QThread::msleep(kFlashWaitMs);
+    SendSystemCommand(ConfigSystemCommand::SaveToFlash);
 }
 
 void CConfigurationTab::CopyMotor1ToMotor2() {
@@ -243,8 +241,7 @@ void CConfigurationTab::LoadFactoryDefaults() {
     if (Controller() == nullptr || m_busy) {
         return;
     }
-    SendSystemCommand(syscmd::kFactoryDefaults);
-    QThread::msleep(kFlashWaitMs);
+    SendSystemCommand(ConfigSystemCommand::FactoryDefaults);
     Build();
 }
 
@@ -252,7 +249,7 @@ void CConfigurationTab::ResetController() {
     if (Controller() == nullptr || m_busy) {
         return;
     }
-    SendSystemCommand(syscmd::kReset);
+    SendSystemCommand(ConfigSystemCommand::Reset);
 }
 
 void CConfigurationTab::LoadFromFile() {

@@ -6,6 +6,7 @@
 #include "app/Page.h"
 
 #include "config/ConfigModel.h"
+#include "config/SystemCommands.h"
 
 #include <QString>
 
@@ -50,8 +51,6 @@ inline constexpr int kConfigButtonCount = 11;
 class CConfigurationTab : public CPage {
     Q_OBJECT
 public:
-    static constexpr int kFlashWaitMs = 100;
-
     explicit CConfigurationTab(CKestrovaDlg& mainWindow, QWidget* parent = nullptr);
     ~CConfigurationTab() override;
 
@@ -91,7 +90,7 @@ private:
     QWidget* BuildButtonColumn();
     CKOVA_Interface* Controller() const;
     void SetControlsEnabled(bool enabled);
-    void SendSystemCommand(int32_t command);
+    void SendSystemCommand(ConfigSystemCommand command);
     // Open in-place editors hand their text to the model first.
     void CommitEdits();
     void ShowValues();

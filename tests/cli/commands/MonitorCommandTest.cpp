@@ -87,7 +87,9 @@ TEST_F(MonitorCommandTest, PrintsAHeaderAndOneLinePerRoundInTheObjectsForms) {
 TEST_F(MonitorCommandTest, WrongArgumentsAreUsageErrors) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{}, "kestrova-cli: usage: monitor OBJECT[:SUB]... [--rate HZ] [--count N]\n"},
-        {{"_nothing"}, "kestrova-cli: monitor: unknown object _nothing\n"},
+        {{"_nothing"},
+         "kestrova-cli: monitor: unknown object _nothing (a short or long name such as _vc or "
+         "_velocity_command, or a decimal index)\n"},
         {{"_v:256"}, "kestrova-cli: monitor: sub-index must be 0 to 255, not '256'\n"},
         {{"_v:"}, "kestrova-cli: monitor: sub-index must be 0 to 255, not ''\n"},
         {{"_command:1"}, "kestrova-cli: monitor: _command (101) is write-only\n"},

@@ -3,10 +3,12 @@
 #include "PtyPeer.h"
 #include "TempDir.h"
 #include "VirtualDevice.h"
+#include "objects/ObjectDictionary.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -78,27 +80,121 @@ private:
     std::optional<std::string> m_savedHome;
 };
 
-TEST_F(ScanCommandsTest, ScanListsEachControllerWithItsCounts) {
+std::vector<std::vector<std::string>> LinesOfColumns(const std::string& text) {
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream input(text);
+    for (std::string line; std::getline(input, line);) {
+        std::vector<std::string> columns;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) {
+            columns.push_back(cell);
+        }
+        lines.push_back(columns);
+    }
+    return lines;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream input(text);
+    for (std::string word; input >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+TEST_F(ScanCommandsTest, ScanListsEachControllerWithHowItWasReached) {
     sim::VirtualDevice& direct = Start({{1, 102}, {2, 101}});
     sim::VirtualDevice& adapter = Start({{1, 212}}, true);
     const CliRun run = RunCommandLine(
         {"scan", "--port", direct.SlavePath(), "--port=" + adapter.SlavePath(), "--quiet"});
     ASSERT_EQ(run.status, kExitOk) << run.err;
     EXPECT_EQ(run.err, "");
-    std::istringstream lines(run.out);
-    std::string first, second, third, rest;
-    std::getline(lines, first);
-    std::getline(lines, second);
-    std::getline(lines, third);
-    EXPECT_FALSE(std::getline(lines, rest));
+    const std::string a = adapter.SlavePath();
+    const std::string d = direct.SlavePath();
     // The adapter step comes before the direct controllers.
-    EXPECT_EQ(first.substr(0, first.find('\t')),
-              LinkOf(adapter.SlavePath()) + " #1 - Orbis PR-62(30V,10A)");
-    EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 5);
-    EXPECT_TRUE(second.starts_with(LinkOf(direct.SlavePath()) + " #1 - Orbis KT-32(30V,3A)\t2\t"))
-        << second;
-    EXPECT_TRUE(third.starts_with(LinkOf(direct.SlavePath()) + " #2 - Orbis KT-31(30V,3A)\t1\t"))
-        << third;
+    const std::vector<std::vector<std::string>> expected = {
+        {a, "921600", "can", "1", "Orbis PR-62(30V,10A)", "2", "", "", "", "",
+         "--port " + a + " --baud 921600 --can --id 1"},
+        {d, "115200", "serial", "1", "Orbis KT-32(30V,3A)", "2", "", "", "", "",
+         "--port " + d + " --baud 115200 --id 1"},
+        {d, "115200", "serial", "2", "Orbis KT-31(30V,3A)", "1", "", "", "", "",
+         "--port " + d + " --baud 115200 --id 2"},
+    };
+    const auto lines = LinesOfColumns(run.out);
+    ASSERT_EQ(lines.size(), expected.size()) << run.out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), 11u) << run.out;
+        for (size_t column = 0; column < expected[i].size(); ++column) {
+            if (!expected[i][column].empty()) {
+                EXPECT_EQ(lines[i][column], expected[i][column]) << "line " << i;
+            }
+        }
+    }
+}
+
+// The last column of each line, pasted before a command, reaches that controller: over a
+// serial line at a rate other than the default, and over CAN at a bit rate other than 1 Mbit/s.
+TEST_F(ScanCommandsTest, ScanLinesFedBackAsOptionsReachTheController) {
+    sim::VirtualDevice& direct = [&]() -> sim::VirtualDevice& {
+        sim::SimConfig config;
+        config.controllers = {{3, 102}, {4, 212}};
+        config.baud = 38400;
+        std::string error;
+        devices.push_back(sim::VirtualDevice::Start(config, &error));
+        if (!devices.back()) {
+            throw std::runtime_error("virtual device did not start: " + error);
+        }
+        return *devices.back();
+    }();
+    sim::VirtualDevice& adapter = Start({{3, 1102}}, true);
+    // The controller behind the adapter stores 500 kbit/s and listens at that rate after a reset.
+    ASSERT_TRUE(adapter.SetInt(3, obj::kCanBitrate, 0, 500));
+    ASSERT_TRUE(adapter.SetInt(3, obj::kSystemCommand, 0, syscmd::kSaveToFlash));
+    ASSERT_TRUE(adapter.SetInt(3, obj::kSystemCommand, 0, syscmd::kReset));
+    WriteSettings("comBaudrate=8\ncanBitrate=2\n");
+    // Neither the default id range (1 to 2) nor the fastest rate finds them.
+    const CliRun run =
+        RunCommandLine({"scan", "--port", direct.SlavePath(), "--port", adapter.SlavePath(),
+                        "--from", "3", "--to=4", "--baud", "38400", "--quiet"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const auto lines = LinesOfColumns(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0].back(),
+              "--port " + adapter.SlavePath() + " --baud 921600 --can --can-bitrate 500 --id 3");
+    EXPECT_EQ(lines[1].back(), "--port " + direct.SlavePath() + " --baud 38400 --id 3");
+    for (const auto& columns : lines) {
+        // Closed again by the scan, so the port is free for the command.
+        std::vector<std::string> arguments = Words(columns.back());
+        arguments.push_back("info");
+        const CliRun info = RunCommandLine(arguments);
+        ASSERT_EQ(info.status, kExitOk) << columns.back() << ": " << info.err;
+        EXPECT_NE(info.out.find("device id: " + columns[3] + "\n"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("model: " + columns[4] + "\n"), std::string::npos) << info.out;
+    }
+}
+
+TEST_F(ScanCommandsTest, WithoutSystemPortsTheScanWalksOnlyScanPorts) {
+    sim::VirtualDevice& device = Start({{1, 102}});
+    WriteSettings("comBaudrate=4\nscanSystemPorts=0\nscanPorts=" + device.SlavePath() + "\n");
+    const CliRun ports = RunCommandLine({"ports"});
+    ASSERT_EQ(ports.status, kExitOk) << ports.err;
+    EXPECT_EQ(ports.out, device.SlavePath() + "\t-\tfrom scanPorts\n");
+    const CliRun scan = RunCommandLine({"scan"});
+    ASSERT_EQ(scan.status, kExitOk) << scan.err;
+    // The device's own link, as an adapter and at the one rate; no other port.
+    EXPECT_EQ(scan.err, "scanning " + LinkOf(device.SlavePath()) + " as a USB-CAN adapter\n" +
+                            "scanning " + LinkOf(device.SlavePath()) + " at 115200 baud\n");
+    EXPECT_EQ(LinesOfColumns(scan.out).size(), 1u) << scan.out;
+}
+
+TEST_F(ScanCommandsTest, SettingsWithoutTheirSectionLineAreNamedInAWarning) {
+    TempDir::WriteFile(std::filesystem::path(std::getenv("KESTROVA_HOME")) / "Kestrova.ini",
+                       "scanPorts=/tmp/kestrova-nothing-here\n");
+    const CliRun run = RunCommandLine({"ports"});
+    EXPECT_EQ(run.status, kExitOk);
+    EXPECT_NE(run.err.find("Kestrova.ini: scanPorts is ignored"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("/tmp/kestrova-nothing-here"), std::string::npos);
 }
 
 TEST_F(ScanCommandsTest, ScanShowsProgressAndSaysWhenNothingWasFound) {
@@ -118,12 +214,15 @@ TEST_F(ScanCommandsTest, ScanShowsProgressAndSaysWhenNothingWasFound) {
 TEST_F(ScanCommandsTest, ScanUsageErrors) {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"scan", "--port"},
                                                       {"scan", "--fast"},
+                                                      {"scan", "--from"},
+                                                      {"scan", "--to", "x"},
+                                                      {"scan", "--baud", "12345"},
                                                       {"scan", "extra"},
                                                       {"scan", "--port", "ftdi:QX01"},
                                                       {"--port", "ftdi:QX01", "scan"}}) {
         const CliRun run = RunCommandLine(arguments);
         EXPECT_EQ(run.status, kExitUsage) << arguments.back();
-        EXPECT_NE(run.err.find("usage: scan"), std::string::npos);
+        EXPECT_NE(run.err.find("usage: scan"), std::string::npos) << run.err;
     }
 }
 

@@ -134,7 +134,7 @@ TEST_F(ScriptSessionTest, DownloadRunWatchAndStop) {
     EXPECT_NE(err.str().find("downloading " + image), std::string::npos) << err.str();
 
     ASSERT_EQ(OnDevice({"script", "run"}), kExitOk) << err.str();
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(out.str(), "script started on device 1 on " + device->SlavePath() + "\n");
     EXPECT_TRUE(device->ScriptRunning(1));
     SleepMs(100);
 
@@ -172,6 +172,8 @@ TEST_F(ScriptSessionTest, DownloadRunWatchAndStop) {
     EXPECT_GE(lastTime, 59) << "four rounds at 50 Hz span three periods";
 
     ASSERT_EQ(OnDevice({"script", "stop"}), kExitOk) << err.str();
+    EXPECT_EQ(out.str(), "script stopped on device 1 on " + device->SlavePath() +
+                             " (the motors keep their last command)\n");
     EXPECT_FALSE(device->ScriptRunning(1));
 }
 

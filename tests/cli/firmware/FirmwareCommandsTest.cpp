@@ -184,7 +184,7 @@ TEST_F(FirmwareCliTest, ImagesWithoutAProductIdAreRefused) {
     const CliRun run = RunWith({"firmware", "update", anonymous, "--boot-port", peer.SlavePath()});
     EXPECT_EQ(run.status, kExitFailed);
     EXPECT_EQ(run.err, "kestrova-cli: firmware update: " + anonymous +
-                           ": Binary file does not exist or does not have correct informations.\n");
+                           ": its firmware information block names no product id\n");
     EXPECT_TRUE(peer.Received().empty());
 }
 

@@ -46,7 +46,8 @@ const char kDefaultFile[] = "[Property]\n"
                             "_scriptFile=example.scr\n"
                             "_updateFile=OB_DCX.bin\n"
                             "_updateCom=/dev/ttyS0\n"
-                            "scanPorts=\n";
+                            "scanPorts=\n"
+                            "scanSystemPorts=1\n";
 
 class AppIniTest : public ::testing::Test {
 protected:
@@ -101,13 +102,14 @@ TEST_F(AppIniTest, BadValuesReadAsZeroAndLongTextsAreCut) {
 TEST_F(AppIniTest, EveryFieldSurvivesARoundTrip) {
     CAppIni written(path, false);
     int next = -5;
-    for (int* field :
-         {&written.scanBegin,   &written.scanEnd,     &written.canBitrate,  &written.comBaudrate,
-          &written.trTimeout,   &written.tabSel,      &written.autoUpdate,  &written.winSx,
-          &written.winSy,       &written.showPlot,    &written.plotSx,      &written.plotSy,
-          &written.plotDx,      &written.plotDy,      &written.valueRange,  &written.updateTimeout,
-          &written.splitterHor, &written.splitterVer, &written.listVarCol1, &written.listVarCol2,
-          &written.listVarCol3}) {
+    for (int* field : {&written.scanBegin,      &written.scanEnd,     &written.canBitrate,
+                       &written.comBaudrate,    &written.trTimeout,   &written.tabSel,
+                       &written.autoUpdate,     &written.winSx,       &written.winSy,
+                       &written.showPlot,       &written.plotSx,      &written.plotSy,
+                       &written.plotDx,         &written.plotDy,      &written.valueRange,
+                       &written.updateTimeout,  &written.splitterHor, &written.splitterVer,
+                       &written.listVarCol1,    &written.listVarCol2, &written.listVarCol3,
+                       &written.scanSystemPorts}) {
         *field = next++ * 1000;
     }
     for (int i = 0; i < CAppIni::kGraphCount; ++i) {
@@ -127,6 +129,7 @@ TEST_F(AppIniTest, EveryFieldSurvivesARoundTrip) {
     EXPECT_EQ(read.scanBegin, written.scanBegin);
     EXPECT_EQ(read.listVarCol3, written.listVarCol3);
     EXPECT_EQ(read.trTimeout, written.trTimeout);
+    EXPECT_EQ(read.scanSystemPorts, written.scanSystemPorts);
     EXPECT_EQ(read.plotDy, written.plotDy);
     EXPECT_EQ(read.graphVariable, written.graphVariable);
     EXPECT_EQ(read.graphChannel, written.graphChannel);
@@ -168,6 +171,39 @@ TEST_F(AppIniTest, ScanPortListSplitsAtSemicolons) {
     settings.scanPorts = " /dev/pts/3 ;;\t/tmp/kestrova-sim ;";
     EXPECT_EQ(settings.ScanPortList(),
               (std::vector<std::string>{"/dev/pts/3", "/tmp/kestrova-sim"}));
+}
+
+// A file written by hand without its section line, or with keys under another section, is
+// otherwise silently ignored.
+TEST_F(AppIniTest, KeysOutsideTheSectionAreNamedInOneWarningLine) {
+    struct Case {
+        const char* content;
+        std::vector<std::string> misplaced;
+    };
+    const Case cases[] = {
+        {"scanPorts=/tmp/sim\ncomBaudrate=4\n", {"comBaudrate", "scanPorts"}},
+        {"[property]\nscanEnd=4\n[Other]\nscanBegin=3\nmine=1\n", {"scanBegin"}},
+        // Found in its own section as well: that one counts and nothing is lost.
+        {"scanEnd=9\n[Property]\nscanEnd=4\n", {}},
+        {"[Property]\nscanEnd=4\n", {}},
+    };
+    for (const Case& c : cases) {
+        TempDir::WriteFile(path, c.content);
+        CAppIni settings(path, false);
+        settings.Load();
+        EXPECT_EQ(settings.MisplacedKeys(), c.misplaced) << c.content;
+        const std::string warning = settings.MisplacedKeysWarning();
+        if (c.misplaced.empty()) {
+            EXPECT_EQ(warning, "") << c.content;
+            continue;
+        }
+        EXPECT_EQ(warning.find('\n'), std::string::npos);
+        EXPECT_NE(warning.find(path.string()), std::string::npos) << warning;
+        EXPECT_NE(warning.find("[Property]"), std::string::npos) << warning;
+        for (const std::string& key : c.misplaced) {
+            EXPECT_NE(warning.find(key), std::string::npos) << warning;
+        }
+    }
 }
 
 } // namespace

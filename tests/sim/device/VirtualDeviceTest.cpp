@@ -325,6 +325,29 @@ TEST_F(VirtualDeviceTest, LinkOverARegularFileIsRefused) {
     std::filesystem::remove(path);
 }
 
+// A second simulator on a live link would take it over and delete it when it ends, leaving the
+// first one unreachable; a link left behind by a killed simulator is simply replaced.
+TEST_F(VirtualDeviceTest, ALiveLinkIsRefusedAndAStaleOneReplaced) {
+    SimConfig config;
+    config.linkPath = TempPath("link");
+    Start(config);
+    std::string error;
+    EXPECT_EQ(VirtualDevice::Start(config, &error), nullptr);
+    EXPECT_NE(error.find("already leads to the live line " + m_device->SlavePath()),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(std::filesystem::read_symlink(config.linkPath), m_device->SlavePath());
+    auto client = std::make_unique<SerialTestClient>(config.linkPath, 115200);
+    EXPECT_TRUE(IsAnswer(client->ReadObject(1, obj::kVendorId, 0), 1, kClassReadAnswer));
+    client.reset();
+    m_device.reset();
+
+    std::filesystem::create_symlink("/dev/pts/kestrova-gone", config.linkPath);
+    auto second = VirtualDevice::Start(config, &error);
+    ASSERT_NE(second, nullptr) << error;
+    EXPECT_EQ(std::filesystem::read_symlink(config.linkPath), second->SlavePath());
+}
+
 TEST_F(VirtualDeviceTest, FlashStateSurvivesARestartOfTheDevice) {
     SimConfig config;
     config.statePath = TempPath("state");

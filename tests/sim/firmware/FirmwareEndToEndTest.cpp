@@ -12,6 +12,7 @@
 #include "firmware/FirmwareDownload.h"
 #include "firmware/YmodemBlocks.h"
 #include "objects/ObjectDictionary.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ std::vector<uint8_t> ImageOf(size_t size, int productId) {
     for (size_t i = 0; i < size; ++i) {
         image[i] = static_cast<uint8_t>((i * 131) ^ (i >> 8));
     }
-    const std::string block = FormatFirmwareInfoBlock(productId, "1.10");
+    // Versions other than the virtual controller's own, so an update can be seen to take.
+    const std::string block = FormatFirmwareInfoBlock(productId, "1.25", "2.50");
     std::copy(block.begin(), block.end(), image.begin() + 64);
     return image;
 }
@@ -114,11 +116,37 @@ TEST_F(FirmwareEndToEndTest, TheCommandLineUpdatesTheControllerOnItsLine) {
     ASSERT_EQ(status, cli::kExitOk) << err.str();
     EXPECT_NE(err.str().find("File transfer success.\n"), std::string::npos);
     EXPECT_EQ(Received(), ImageOf(20000, 102));
-    // The controller answers again afterwards.
-    std::ostringstream after;
-    EXPECT_EQ(cli::RunCli({"--port", device->SlavePath(), "get", "_pid"}, after, err), cli::kExitOk)
+    // The controller answers again afterwards, running the new image, also after a reset.
+    for (const char* step : {"after the update", "after a reset"}) {
+        std::ostringstream after;
+        EXPECT_EQ(cli::RunCli({"--port", device->SlavePath(), "info"}, after, err), cli::kExitOk)
+            << err.str();
+        EXPECT_NE(after.str().find("product id: 102\n"), std::string::npos) << step;
+        EXPECT_NE(after.str().find("software version: 1.25\nhardware version: 2.5\n"),
+                  std::string::npos)
+            << step << ": " << after.str();
+        ASSERT_EQ(cli::RunCli({"--port", device->SlavePath(), "reset"}, after, err), cli::kExitOk);
+    }
+}
+
+TEST_F(FirmwareEndToEndTest, ACancelledTransferLeavesTheOldVersion) {
+    Start();
+    RequestBootLoader();
+    {
+        CSerialCOM port(device->SlavePath(), 115200);
+        ASSERT_TRUE(port.Open());
+        const uint8_t cancel[] = {0x18, 0x18};
+        ASSERT_EQ(port.Write(cancel), 2);
+        for (int attempt = 0; attempt < 100 && device->InBootLoader(); ++attempt) {
+            SleepMs(20);
+        }
+    }
+    ASSERT_FALSE(device->InBootLoader());
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(cli::RunCli({"--port", device->SlavePath(), "get", "_swv"}, out, err), cli::kExitOk)
         << err.str();
-    EXPECT_EQ(after.str(), "102\n");
+    EXPECT_EQ(out.str(), "1.1\n");
 }
 
 TEST_F(FirmwareEndToEndTest, AnImageForAnotherModelLeavesTheControllerAlone) {

@@ -29,8 +29,9 @@ void CConnectionRegistry::AddAdapter(std::unique_ptr<CCan2Usb> adapter) {
 }
 
 void CConnectionRegistry::AddController(std::string displayName,
-                                        std::unique_ptr<CKOVA_Interface> connection) {
-    m_controllers.push_back({std::move(displayName), std::move(connection)});
+                                        std::unique_ptr<CKOVA_Interface> connection,
+                                        ControllerRoute route) {
+    m_controllers.push_back({std::move(displayName), std::move(connection), std::move(route)});
 }
 
 } // namespace kestrova

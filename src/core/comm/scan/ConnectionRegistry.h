@@ -12,9 +12,22 @@
 
 namespace kestrova {
 
+// The port name of an FTDI adapter: this prefix and its serial number.
+inline constexpr std::string_view kFtdiRoutePrefix = "ftdi:";
+
+// How the scan reached a controller, as the command line names it again.
+struct ControllerRoute {
+    std::string port;       // device path, or "ftdi:<serial number>" for an FTDI adapter
+    int32_t baudRate = 0;   // the line's speed (an adapter's own 921600 behind CAN)
+    bool overCan = false;   // through a USB-CAN adapter
+    int32_t canBitrate = 0; // bit/s, over CAN only
+    int64_t deviceId = 0;
+};
+
 struct ControllerEntry {
     std::string displayName; // "<link> #<id> - <model>"
     std::unique_ptr<CKOVA_Interface> connection;
+    ControllerRoute route;
 };
 
 class CConnectionRegistry {
@@ -39,7 +52,8 @@ public:
     // For the scan. A transport or adapter is added once a controller was found on it.
     void AddSerialTransport(std::unique_ptr<CCommInterface> transport);
     void AddAdapter(std::unique_ptr<CCan2Usb> adapter);
-    void AddController(std::string displayName, std::unique_ptr<CKOVA_Interface> connection);
+    void AddController(std::string displayName, std::unique_ptr<CKOVA_Interface> connection,
+                       ControllerRoute route = {});
 
     size_t SerialTransportCount() const { return m_serialTransports.size(); }
     size_t AdapterCount() const { return m_adapters.size(); }

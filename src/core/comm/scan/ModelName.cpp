@@ -34,4 +34,15 @@ std::string_view ModelName(int32_t productId) {
     return found == kModels.end() ? kUnknownModel : found->second;
 }
 
+std::string_view MotorTypeName(int32_t motorType) {
+    switch (motorType) {
+    case 0:
+        return "brushed DC";
+    case 1:
+        return "brushless, Hall sensors";
+    default:
+        return "unknown to this program";
+    }
+}
+
 } // namespace kestrova

@@ -11,4 +11,7 @@ constexpr std::string_view kUnknownModel = "---";
 
 std::string_view ModelName(int32_t productId);
 
+// The motor type of an identity (the product id's tens digit) in words.
+std::string_view MotorTypeName(int32_t motorType);
+
 } // namespace kestrova

@@ -35,8 +35,8 @@ public:
 private:
     void Report(ScanStep::Stage stage, const std::string& linkName, int32_t baud, int64_t id);
     void KeepAdapterIfUsed(std::unique_ptr<CCan2Usb> adapter, ScanStep::Stage stage,
-                           const std::string& linkName);
-    int ProbeIds(ScanStep::Stage stage, const std::string& linkName, int32_t baud,
+                           const std::string& linkName, const std::string& port);
+    int ProbeIds(ScanStep::Stage stage, const std::string& linkName, const ControllerRoute& route,
                  const ConnectionFactory& connect, CCommInterface* purgeFirst);
 
     CConnectionRegistry& m_registry;
@@ -59,8 +59,10 @@ void Scanner::Report(ScanStep::Stage stage, const std::string& linkName, int32_t
     }
 }
 
-int Scanner::ProbeIds(ScanStep::Stage stage, const std::string& linkName, int32_t baud,
-                      const ConnectionFactory& connect, CCommInterface* purgeFirst) {
+int Scanner::ProbeIds(ScanStep::Stage stage, const std::string& linkName,
+                      const ControllerRoute& route, const ConnectionFactory& connect,
+                      CCommInterface* purgeFirst) {
+    const int32_t baud = route.overCan ? 0 : route.baudRate;
     int found = 0;
     // 64-bit so that a range ending at the largest id still ends.
     for (int64_t id = m_settings.scanBegin; id <= m_settings.scanEnd; ++id) {
@@ -76,18 +78,23 @@ int Scanner::ProbeIds(ScanStep::Stage stage, const std::string& linkName, int32_
         if (model == kUnknownModel) {
             continue;
         }
-        m_registry.AddController(ControllerDisplayName(linkName, id, model), std::move(connection));
+        ControllerRoute foundAt = route;
+        foundAt.deviceId = id;
+        m_registry.AddController(ControllerDisplayName(linkName, id, model), std::move(connection),
+                                 std::move(foundAt));
         ++found;
     }
     return found;
 }
 
 void Scanner::KeepAdapterIfUsed(std::unique_ptr<CCan2Usb> adapter, ScanStep::Stage stage,
-                                const std::string& linkName) {
-    ConfigureCanSide(*adapter, CanBitrateForIndex(m_settings.canBitrate));
+                                const std::string& linkName, const std::string& port) {
+    const int32_t bitrate = CanBitrateForIndex(m_settings.canBitrate);
+    ConfigureCanSide(*adapter, bitrate);
     CCan2Usb& behind = *adapter;
+    const ControllerRoute route{port, kAdapterSerialBaud, true, bitrate, 0};
     const int found = ProbeIds(
-        stage, linkName, 0,
+        stage, linkName, route,
         [&](int32_t id) {
             return std::make_unique<CKOVA_CAN>(behind, linkName, id, m_settings.trTimeout);
         },
@@ -107,7 +114,8 @@ void Scanner::FtdiAdapters(const std::shared_ptr<FtdiAccess>& ftdi) {
         const std::string linkName = record.description + " [" + record.serialNumber + "]";
         Report(ScanStep::Stage::FtdiAdapter, linkName, 0, 0);
         KeepAdapterIfUsed(std::make_unique<CCan2Usb>(ftdi, record.serialNumber),
-                          ScanStep::Stage::FtdiAdapter, linkName);
+                          ScanStep::Stage::FtdiAdapter, linkName,
+                          std::string(kFtdiRoutePrefix) + record.serialNumber);
     }
 }
 
@@ -120,7 +128,7 @@ void Scanner::SerialAdapters(const std::vector<std::string>& ports) {
         Report(ScanStep::Stage::SerialAdapter, linkName, kAdapterSerialBaud, 0);
         const size_t adaptersBefore = m_registry.AdapterCount();
         KeepAdapterIfUsed(std::make_unique<CCan2Usb>(path), ScanStep::Stage::SerialAdapter,
-                          linkName);
+                          linkName, path);
         if (m_registry.AdapterCount() > adaptersBefore) {
             m_portsKeptByAdapters.insert(path);
         }
@@ -142,7 +150,7 @@ void Scanner::SerialControllers(const std::vector<std::string>& ports) {
             transport->Write(kWakeUpLine);
             CCommInterface& line = *transport;
             const int found = ProbeIds(
-                ScanStep::Stage::SerialPort, linkName, baud,
+                ScanStep::Stage::SerialPort, linkName, ControllerRoute{path, baud, false, 0, 0},
                 [&](int32_t id) {
                     return std::make_unique<CKOVA_Serial>(line, linkName, id, m_settings.trTimeout);
                 },
@@ -167,7 +175,10 @@ std::string ControllerDisplayName(std::string_view linkName, int64_t deviceId,
     return name;
 }
 
-ScanSources MachineScanSources(const std::vector<std::string>& extraPorts) {
+ScanSources MachineScanSources(const std::vector<std::string>& extraPorts, bool withSystemPorts) {
+    if (!withSystemPorts) {
+        return {nullptr, extraPorts};
+    }
     return {MakeSystemFtdiAccess(), SerialPortPaths(ListSerialPorts(extraPorts))};
 }
 

@@ -22,7 +22,9 @@ struct ScanSources {
 };
 
 // The machine's own: its FTDI devices and serial ports, then the extra paths of `scanPorts`.
-ScanSources MachineScanSources(const std::vector<std::string>& extraPorts);
+// Without the system ports (`scanSystemPorts=0`) only the extra paths.
+ScanSources MachineScanSources(const std::vector<std::string>& extraPorts,
+                               bool withSystemPorts = true);
 
 // What the scan is about to try, so a window can show progress while it runs.
 struct ScanStep {

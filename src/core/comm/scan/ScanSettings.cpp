@@ -32,4 +32,13 @@ std::vector<int32_t> BaudRatesToTry(int index) {
     return {kBaudRates.rbegin(), kBaudRates.rend()};
 }
 
+int BaudRateIndex(int32_t baudRate) {
+    for (size_t i = 0; i < kBaudRates.size(); ++i) {
+        if (kBaudRates[i] == baudRate) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 } // namespace kestrova

@@ -19,5 +19,7 @@ int32_t CanBitrateForIndex(int index);
 // The baud rates to try on a serial port, in order: one rate for a table index (115200 for a
 // negative one), every rate from the fastest down for 8 and above.
 std::vector<int32_t> BaudRatesToTry(int index);
+// The table index of a baud rate, or -1 when the table does not hold it.
+int BaudRateIndex(int32_t baudRate);
 
 } // namespace kestrova

@@ -54,7 +54,7 @@ struct ListPage {
     RecordingController& Add(const char* name, int motors) {
         auto controller = std::make_unique<RecordingController>(motors);
         RecordingController& added = *controller;
-        entries.push_back({name, std::move(controller)});
+        entries.push_back({name, std::move(controller), {}});
         page.AddControllerRows(entries.back());
         return added;
     }

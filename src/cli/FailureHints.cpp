@@ -1,0 +1,79 @@
+#include "FailureHints.h"
+
+#include "ControllerLink.h"
+
+namespace kestrova::cli {
+namespace {
+
+constexpr int kNumberedChannels = 32;
+
+std::string NoAnswerCauses(const LinkOptions& link) {
+    std::string causes = "; check ";
+    if (link.can) {
+        causes += "the CAN bit rate (--can-bitrate " + std::to_string(link.canBitrateKbit) +
+                  "), the device id (--id " + std::to_string(link.deviceId) +
+                  ") and that the controller is on the adapter's bus";
+    } else {
+        causes += "the baud rate (--baud " + std::to_string(link.baud) +
+                  "), whether the controller sits behind a USB-CAN adapter (--can), the device "
+                  "id (--id " +
+                  std::to_string(link.deviceId) + ") and that no other program reads " + link.port;
+    }
+    return causes + "; `kestrova-cli scan` finds controllers and prints their options";
+}
+
+} // namespace
+
+std::string FailureWithHints(ExchangeFailure failure, const LinkOptions& link) {
+    std::string text(DescribeFailure(failure));
+    if (failure == ExchangeFailure::NoAnswer) {
+        text += NoAnswerCauses(link);
+    }
+    return text;
+}
+
+std::optional<ChannelRange> ChannelRangeOf(SubIndexKind kind, const ControllerIdentity& identity) {
+    switch (kind) {
+    case SubIndexKind::Motor:
+        return ChannelRange{1, identity.motors, "motors"};
+    case SubIndexKind::DigitalInput:
+        return ChannelRange{1, identity.digitalInputs, "digital inputs"};
+    case SubIndexKind::DigitalOutput:
+        return ChannelRange{1, identity.digitalOutputs, "digital outputs"};
+    case SubIndexKind::AnalogInput:
+        return ChannelRange{1, identity.analogInputs, "analog inputs"};
+    case SubIndexKind::PulseInput:
+        return ChannelRange{1, identity.pulseInputs, "pulse inputs"};
+    case SubIndexKind::Numbered32:
+        return ChannelRange{1, kNumberedChannels, "entries"};
+    case SubIndexKind::SerialPort:
+        return ChannelRange{1, 2, "serial ports"};
+    case SubIndexKind::Controller:
+    case SubIndexKind::ScriptVariable:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::string DescribeRange(const ChannelRange& range) {
+    const std::string count = std::to_string(range.last) + " " + std::string(range.what);
+    if (range.last < range.first) {
+        return "no channel (the controller has no " + std::string(range.what) + ")";
+    }
+    return "channels " + std::to_string(range.first) + " to " + std::to_string(range.last) +
+           " (the controller has " + count + ")";
+}
+
+std::string ChannelOutsideNote(CKOVA_Interface& controller, SubIndexKind kind, int subIndex) {
+    if (!controller.Identify()) {
+        return {};
+    }
+    const auto range = ChannelRangeOf(kind, controller.Identity());
+    if (!range || (subIndex >= range->first && subIndex <= range->last)) {
+        return {};
+    }
+    return "; channel " + std::to_string(subIndex) + " does not exist: it takes " +
+           DescribeRange(*range);
+}
+
+} // namespace kestrova::cli

@@ -1,0 +1,33 @@
+// Error messages that point to the fix: what a failed exchange most likely means, and which
+// channels the controller really has.
+#pragma once
+
+#include "Cli.h"
+#include "KOVA/KOVA_Interface.h"
+#include "objects/ObjectDictionary.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrova::cli {
+
+// The failure in words; "no answer" goes on with the likely causes that apply to these options.
+std::string FailureWithHints(ExchangeFailure failure, const LinkOptions& link);
+
+// The sub-indexes an object kind answers on for this controller ("motors", 1 to 2).
+struct ChannelRange {
+    int first;
+    int last;
+    std::string_view what; // plural, as in "2 motors"
+};
+std::optional<ChannelRange> ChannelRangeOf(SubIndexKind kind, const ControllerIdentity& identity);
+
+// "channels 1 to 2 (the controller has 2 motors)", or "no channel (the controller has no ...)".
+std::string DescribeRange(const ChannelRange& range);
+
+// After an error answer: when the controller identifies and the sub-index lies outside what it
+// has, the sentence that says so; else empty.
+std::string ChannelOutsideNote(CKOVA_Interface& controller, SubIndexKind kind, int subIndex);
+
+} // namespace kestrova::cli
