@@ -160,6 +160,11 @@ bool CSerialCOM::WaitFor(short events, int maxMs) {
     return result > 0 && (entry.revents & events) != 0;
 }
 
+bool CSerialCOM::HasHungUp() const {
+    pollfd entry{m_handle, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 int CSerialCOM::Read(std::span<uint8_t> buffer) {
     if (!IsOpen()) {
         return -1;
@@ -174,6 +179,12 @@ int CSerialCOM::Read(std::span<uint8_t> buffer) {
         }
         if (count < 0 && errno != EAGAIN && errno != EINTR) {
             m_lastErrno = errno;
+            return got > 0 ? static_cast<int>(got) : -1;
+        }
+        // A hung-up line reads 0 and polls readable for ever; without this the loop would spin
+        // until the time-out instead of reporting the line gone.
+        if (count == 0 && HasHungUp()) {
+            m_lastErrno = EIO;
             return got > 0 ? static_cast<int>(got) : -1;
         }
         int waitMs = RemainingMs(deadline);

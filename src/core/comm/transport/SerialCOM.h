@@ -43,6 +43,7 @@ public:
 private:
     bool ConfigureLine();
     bool WaitFor(short events, int maxMs);
+    bool HasHungUp() const;
     void ReleasePort();
 
     uint32_t m_baudRate;
