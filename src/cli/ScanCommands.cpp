@@ -3,6 +3,8 @@
 #include "ControllerLink.h"
 #include "comm/scan/ScanDevices.h"
 #include "comm/scan/SerialPortList.h"
+#include "comm/transport/PortHolders.h"
+#include "comm/transport/PortLock.h"
 #include "comm/transport/UsbFtdi.h"
 #include "settings/AppIni.h"
 #include "settings/SettingsLocation.h"
@@ -95,8 +97,13 @@ int RunPorts(CliContext& context) {
     for (const SerialPortInfo& port : ListSerialPorts(extraPorts)) {
         const std::string description =
             port.fromSettings ? "from scanPorts" : OrDash(port.description);
-        context.out << port.path << kColumn << OrDash(port.stableName) << kColumn << description
-                    << "\n";
+        context.out << port.path << kColumn << OrDash(port.stableName) << kColumn << description;
+        // Said before anyone tries the port, from the locks and open descriptors alone.
+        if (const std::optional<PortHolder> holder =
+                FindPortHolder(DevicePathOf(port.path), DefaultLockDirectory())) {
+            context.out << kColumn << BusyText(*holder);
+        }
+        context.out << "\n";
     }
     return kExitOk;
 }

@@ -67,6 +67,15 @@ bool CSerialCOM::Open() {
     if (IsOpen()) {
         return true;
     }
+    m_holder.reset();
+    // Asked before the open: opening a serial device already raises its modem lines.
+    const std::string device = DevicePathOf(m_name);
+    const std::string lockDirectory = DefaultLockDirectory();
+    m_holder = FindPortHolder(device, lockDirectory);
+    if (m_holder) {
+        m_lastErrno = EBUSY;
+        return false;
+    }
     // Non-blocking so that a modem line without carrier cannot stall the open itself.
     const int fd = ::open(m_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -78,6 +87,15 @@ bool CSerialCOM::Open() {
     // advisory lock catches a second open that TIOCEXCL lets through for privileged users.
     if (!::isatty(fd) || ::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         m_lastErrno = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        m_handle = -1;
+        return false;
+    }
+    // A program that took the lock since we looked wins; one with nowhere to lock still runs.
+    if (m_lock.Acquire(lockDirectory, device) == PortLock::Outcome::HeldByOther) {
+        m_holder = PortHolder{m_lock.Owner(), ProcessName(m_lock.Owner())};
+        m_lastErrno = EBUSY;
+        ::ioctl(fd, TIOCNXCL);
         ::close(fd);
         m_handle = -1;
         return false;
@@ -139,6 +157,7 @@ void CSerialCOM::ReleasePort() {
     ::flock(m_handle, LOCK_UN);
     ::close(m_handle);
     m_handle = -1;
+    m_lock.Release();
 }
 
 bool CSerialCOM::Close() {
