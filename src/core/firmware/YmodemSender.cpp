@@ -112,12 +112,13 @@ bool YmodemSender::SendEndOfBatch() {
             }
             // A standard receiver flushes its line as it exits, and on a pseudo-terminal that can
             // take its last ACK with it; a line that hangs up after the end of the batch went out
-            // is a receiver that took it and left. A "C" is a receiver that dropped the block.
+            // is a receiver that took it and left.
             if (count < 0) {
                 return true;
             }
+            // A "C" is a receiver that dropped the block and asks again; it flushes its input
+            // right after asking, and a block sent at once could meet that flush.
             if (count == 1 && answer == ymodem::kCrcRequest) {
-                // It flushes its input right after asking; a block sent at once could meet that.
                 SleepMs(m_timing.headerSettleMs);
             }
         } else if (delivered) {

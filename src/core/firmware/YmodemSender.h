@@ -40,8 +40,7 @@ private:
     bool SendData(std::span<const uint8_t> image);
     bool SendEnd();
     bool SendEndOfBatch();
-    // Waits up to batchRequestWaitMs for the receiver's
-    // "C" and takes it off the line.
+    // Waits up to batchRequestWaitMs for the receiver's "C" and takes it off the line.
     void AwaitBatchRequest();
     // Writes `bytes` until the answer is ACK, up to blockTries times.
     bool SendUntilAcknowledged(std::span<const uint8_t> bytes);
