@@ -21,8 +21,9 @@ struct DownloadTiming {
     int headerSettleMs = 10; // between writing the header and reading its answer
     int blockTries = 10;     // per data block, per EOT and for the end-of-batch block
     // After the EOT's ACK a standard receiver clears its input and asks for the next header with
-    // "C"; a block sent before that is lost. Boot loaders that never ask cost this much once.
-    int batchRequestWaitMs = 100;
+    // "C"; a block sent before that is lost. A receiver that asks later (lrzsz waits for a silent
+    // second) gets the block again when its "C" comes. Boot loaders that never ask pay this once.
+    int batchRequestWaitMs = 20;
 };
 
 class YmodemSender {
