@@ -50,17 +50,18 @@ std::optional<pid_t> AsPid(std::string_view text) {
     return pid;
 }
 
-// The pseudo-terminal whose master the descriptor is, from its fdinfo; -1 when it is no master
-// or the system does not say.
-int MasterIndexOf(const std::string& fdinfoPath) {
+// Whether the /dev/ptmx descriptor is the master of pseudo-terminal `index`, from its fdinfo. A
+// kernel too old to say is given the benefit of the doubt: a virtual controller's own line must
+// not look taken.
+bool IsMasterOf(const std::string& fdinfoPath, int index) {
     std::ifstream info(fdinfoPath);
     for (std::string line; std::getline(info, line);) {
         constexpr std::string_view kKey = "tty-index:";
         if (line.starts_with(kKey)) {
-            return std::atoi(line.c_str() + kKey.size());
+            return std::atoi(line.c_str() + kKey.size()) == index;
         }
     }
-    return -1;
+    return true;
 }
 
 // What one process has of the device: a descriptor of it, and whether it holds the master too.
@@ -90,7 +91,7 @@ ProcessUse UseOf(const std::string& processDir, dev_t device, std::optional<int>
         } else if (ptyIndex && major(target.st_rdev) == 5 && minor(target.st_rdev) == 2) {
             // /dev/ptmx: a master; which one, its fdinfo tells.
             const std::string info = processDir + "/fdinfo/" + entry->d_name;
-            use.hasMaster = use.hasMaster || MasterIndexOf(info) == *ptyIndex;
+            use.hasMaster = use.hasMaster || IsMasterOf(info, *ptyIndex);
         }
     }
     ::closedir(descriptors);
