@@ -1,5 +1,7 @@
 #include "FlashMemory.h"
 
+#include "platform/AtomicFile.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -172,25 +174,7 @@ FlashFileResult ReadFlashFile(const std::string& path) {
 }
 
 bool WriteFlashFile(const std::string& path, const FlashContents& contents) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out << FormatFlashText(contents);
-        out.flush();
-        if (!out) {
-            out.close();
-            ::unlink(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, FormatFlashText(contents)).written;
 }
 
 bool FlashMemory::Load(std::string* error) {

@@ -1,11 +1,11 @@
 #include "LineServer.h"
 
 #include "AdapterStreamScan.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -21,20 +21,6 @@ constexpr size_t kReadChunk = 4096;
 // The motion model and the inputs keep moving even while nobody asks.
 constexpr uint64_t kIdleTickUs = 20000;
 constexpr int kBitsPerByte = 10; // start, 8 data, stop
-
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
 
 } // namespace
 
@@ -273,10 +259,14 @@ void LineServer::ServeBootLoader(std::span<const uint8_t> bytes, uint64_t nowUs)
 void LineServer::FinishBootLoader() {
     if (m_bootLoader->GetState() == YmodemReceiver::State::Done) {
         m_firmware = m_bootLoader->File();
-        if (!m_config.firmwareOutPath.empty() &&
-            !WriteFileAtomically(m_config.firmwareOutPath, m_firmware)) {
-            std::fprintf(stderr, "kestrova-sim: cannot write the firmware to %s\n",
-                         m_config.firmwareOutPath.c_str());
+        if (!m_config.firmwareOutPath.empty()) {
+            const FileWriteResult saved = WriteFileAtomically(
+                m_config.firmwareOutPath,
+                std::string_view(reinterpret_cast<const char*>(m_firmware.data()),
+                                 m_firmware.size()));
+            if (!saved.written) {
+                std::fprintf(stderr, "kestrova-sim: %s\n", saved.error.c_str());
+            }
         }
     }
     const bool received = m_bootLoader->GetState() == YmodemReceiver::State::Done;

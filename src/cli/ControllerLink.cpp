@@ -17,6 +17,9 @@ namespace kestrova::cli {
 namespace {
 
 std::string OpenFailureReason(const CSerialCOM& port) {
+    if (port.Holder()) {
+        return BusyText(*port.Holder());
+    }
     switch (port.LastErrno()) {
     case ENOTTY:
         return "not a serial device";

@@ -5,6 +5,8 @@
 #include "comm/scan/ModelName.h"
 #include "comm/scan/ScanDevices.h"
 #include "comm/scan/SerialPortList.h"
+#include "comm/transport/PortHolders.h"
+#include "comm/transport/PortLock.h"
 #include "comm/transport/UsbFtdi.h"
 #include "platform/FtdiLatency.h"
 #include "settings/AppIni.h"
@@ -194,8 +196,13 @@ int RunPorts(CliContext& context) {
         }
         const std::string description =
             port.fromSettings ? "from scanPorts" : OrDash(port.description);
-        context.out << port.path << kColumn << OrDash(port.stableName) << kColumn << description
-                    << "\n";
+        context.out << port.path << kColumn << OrDash(port.stableName) << kColumn << description;
+        // Said before anyone tries the port, from the locks and open descriptors alone.
+        if (const std::optional<PortHolder> holder =
+                FindPortHolder(DevicePathOf(port.path), DefaultLockDirectory())) {
+            context.out << kColumn << BusyText(*holder);
+        }
+        context.out << "\n";
     }
     // The listing is where a slow FTDI port would be looked for, so a refused timer is told here.
     if (const std::string notice = LatencyTimerNotice(SetFtdiLatencyTimers()); !notice.empty()) {

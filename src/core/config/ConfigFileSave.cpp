@@ -2,12 +2,9 @@
 #include "config/ConfigFile.h"
 #include "config/ValueText.h"
 #include "objects/ObjectDictionary.h"
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kestrova {
 
@@ -140,68 +137,6 @@ SavedValue ReadSavedValue(CKOVA_Interface& controller, const ObjectAddress& addr
     return value;
 }
 
-std::string ErrorText(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
-}
-
-bool WriteAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-// A file beside the target that becomes the target by rename once it is complete.
-class PendingFile {
-public:
-    explicit PendingFile(const std::string& path)
-        : m_path(path), m_temporary(path + "." + std::to_string(::getpid()) + ".tmp") {}
-    ~PendingFile() {
-        if (m_descriptor >= 0) {
-            ::close(m_descriptor);
-            ::unlink(m_temporary.c_str());
-        }
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    bool Create(std::string& error) {
-        m_descriptor = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_descriptor < 0) {
-            error = ErrorText("cannot create", m_path);
-        }
-        return m_descriptor >= 0;
-    }
-
-    bool Commit(std::string_view bytes, std::string& error) {
-        const bool written = WriteAll(m_descriptor, bytes) && ::fsync(m_descriptor) == 0;
-        if (!written) {
-            error = ErrorText("cannot write", m_path);
-            return false;
-        }
-        const int descriptor = m_descriptor;
-        m_descriptor = -1;
-        if (::close(descriptor) != 0 || ::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
-            error = ErrorText("cannot write", m_path);
-            ::unlink(m_temporary.c_str());
-            return false;
-        }
-        return true;
-    }
-
-private:
-    std::string m_path;
-    std::string m_temporary;
-    int m_descriptor = -1;
-};
-
 } // namespace
 
 std::vector<std::vector<ObjectAddress>> ConfigFileGroups(const ControllerIdentity& counts) {
@@ -254,8 +189,10 @@ ConfigSaveResult SaveConfigurationFile(const std::string& path, CKOVA_Interface&
                                        const LocalTimeSource& clock,
                                        const ProgressCallback& progress) {
     ConfigSaveResult result;
-    PendingFile file(path);
-    if (!file.Create(result.error)) {
+    // Created first, so a path that cannot be written costs no reads.
+    FileReplacement file(path);
+    if (!file.Begin()) {
+        result.error = file.Error();
         return result;
     }
     const std::vector<Group> groups = ConfigFileGroups(controller.Identity());
@@ -277,7 +214,8 @@ ConfigSaveResult SaveConfigurationFile(const std::string& path, CKOVA_Interface&
         }
     }
     const LocalDateTime savedAt = clock ? clock() : CurrentLocalTime();
-    result.saved = file.Commit(FormatConfigFile(values, savedAt), result.error);
+    result.saved = file.Commit(FormatConfigFile(values, savedAt));
+    result.error = file.Error();
     return result;
 }
 

@@ -101,11 +101,9 @@ FirmwareInfo ParseFirmwareInfo(std::span<const uint8_t> image) {
     }
     info.valid = true;
     size_t at = marker + kMarker.size();
-    for (size_t field = 0; field < kMaxFields; ++field) {
-        // An empty field means the block has ended.
-        if (at >= text.size() || text[at] == '\0') {
-            break;
-        }
+    // An empty field is skipped like any other ignored one: images built with a blank slot after
+    // the marker still carry their later fields.
+    for (size_t field = 0; field < kMaxFields && at < text.size(); ++field) {
         at = ReadField(text, at, info);
     }
     return info;

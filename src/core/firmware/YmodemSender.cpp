@@ -87,12 +87,63 @@ bool YmodemSender::SendData(std::span<const uint8_t> image) {
 
 bool YmodemSender::SendEnd() {
     const uint8_t eot[] = {ymodem::kEot};
-    if (!SendUntilAcknowledged(eot) || !SendUntilAcknowledged(ymodem::BuildEndOfBatchBlock())) {
+    if (!SendUntilAcknowledged(eot)) {
         return false;
     }
-    // Some boot loaders wait for one more EOT before they leave; its answer does not matter.
-    WriteAll(eot);
-    return true;
+    // The receiver has closed the file; what is left only ends the batch.
+    AwaitBatchRequest();
+    return SendEndOfBatch();
+}
+
+bool YmodemSender::SendEndOfBatch() {
+    const std::vector<uint8_t> block = ymodem::BuildEndOfBatchBlock();
+    bool delivered = false;
+    for (int attempt = 1; attempt <= m_timing.blockTries; ++attempt) {
+        if (WriteAll(block)) {
+            delivered = true;
+            uint8_t answer = 0;
+            const int count = m_port.Read({&answer, 1});
+            if (count == 1 && answer == ymodem::kAck) {
+                // Some boot loaders wait for one more EOT before they leave; its answer does not
+                // matter.
+                const uint8_t eot[] = {ymodem::kEot};
+                WriteAll(eot);
+                return true;
+            }
+            // A standard receiver flushes its line as it exits, and on a pseudo-terminal that can
+            // take its last ACK with it; a line that hangs up after the end of the batch went out
+            // is a receiver that took it and left.
+            if (count < 0) {
+                return true;
+            }
+            // A "C" is a receiver that dropped the block and asks again; it flushes its input
+            // right after asking, and a block sent at once could meet that flush.
+            if (count == 1 && answer == ymodem::kCrcRequest) {
+                SleepMs(m_timing.headerSettleMs);
+            }
+        } else if (delivered) {
+            return true;
+        }
+        m_page.ProcessPendingEvents();
+        if (m_page.IsCancelRequested()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+void YmodemSender::AwaitBatchRequest() {
+    const uint64_t deadline = TickCountMs() + static_cast<uint64_t>(m_timing.batchRequestWaitMs);
+    for (uint64_t now = TickCountMs(); now < deadline; now = TickCountMs()) {
+        if (m_port.BytesAvailable() <= 0) {
+            m_port.WaitForInput(static_cast<int>(deadline - now));
+            continue;
+        }
+        // Anything else before the request is noise the receiver's own flush would drop too.
+        if (ReadByte() == ymodem::kCrcRequest) {
+            return;
+        }
+    }
 }
 
 bool YmodemSender::SendUntilAcknowledged(std::span<const uint8_t> bytes) {

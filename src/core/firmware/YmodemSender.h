@@ -20,6 +20,10 @@ struct DownloadTiming {
     int headerAttempts = 100;
     int headerSettleMs = 10; // between writing the header and reading its answer
     int blockTries = 10;     // per data block, per EOT and for the end-of-batch block
+    // After the EOT's ACK a standard receiver clears its input and asks for the next header with
+    // "C"; a block sent before that is lost. A receiver that asks later (lrzsz waits for a silent
+    // second) gets the block again when its "C" comes. Boot loaders that never ask pay this once.
+    int batchRequestWaitMs = 20;
 };
 
 class YmodemSender {
@@ -36,6 +40,9 @@ private:
     bool SendHeader(const std::vector<uint8_t>& header);
     bool SendData(std::span<const uint8_t> image);
     bool SendEnd();
+    bool SendEndOfBatch();
+    // Waits up to batchRequestWaitMs for the receiver's "C" and takes it off the line.
+    void AwaitBatchRequest();
     // Writes `bytes` until the answer is ACK, up to blockTries times.
     bool SendUntilAcknowledged(std::span<const uint8_t> bytes);
     bool WriteAll(std::span<const uint8_t> bytes);

@@ -75,7 +75,7 @@ std::string FormatTraceCsv(const ScopeHistory& history, const ScopeTraceNames& n
 
 bool WriteTraceCsv(const std::filesystem::path& path, const ScopeHistory& history,
                    const ScopeTraceNames& names) {
-    return WriteFileAtomically(path, FormatTraceCsv(history, names));
+    return WriteFileAtomically(path, FormatTraceCsv(history, names)).written;
 }
 
 } // namespace kestrova

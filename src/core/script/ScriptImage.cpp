@@ -1,8 +1,10 @@
 #include "script/ScriptImage.h"
 
+#include "platform/AtomicFile.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <string>
 
 namespace kestrova {
 
@@ -12,22 +14,12 @@ uint16_t ReadU16(std::span<const uint8_t> bytes, size_t offset) {
 
 bool WriteImageFile(const std::string& path, std::span<const uint8_t> image,
                     std::span<const std::string> variableNames) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        return false;
-    }
-    file.write(reinterpret_cast<const char*>(image.data()),
-               static_cast<std::streamsize>(image.size()));
+    std::string content(reinterpret_cast<const char*>(image.data()), image.size());
     for (const std::string& name : variableNames) {
-        file.write(name.c_str(), static_cast<std::streamsize>(name.size() + 1));
+        content.append(name).push_back('\0');
     }
-    file.close();
-    if (!file) {
-        // A half-written image would be downloaded as if it were whole.
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
+    // Replaced whole: a half-written image would be downloaded as if it were whole.
+    return WriteFileAtomically(path, content).written;
 }
 
 std::optional<ScriptImage> ParseImageFile(std::vector<uint8_t> contents) {

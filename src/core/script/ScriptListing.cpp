@@ -1,13 +1,12 @@
 #include "script/ScriptListing.h"
 
+#include "platform/AtomicFile.h"
 #include "script/Opcodes.h"
 #include "script/ScriptImage.h"
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <string_view>
 
@@ -131,17 +130,7 @@ bool WriteListing(const std::string& path, std::span<const uint8_t> image,
                   std::span<const ListingLabel> labels,
                   std::span<const std::string> variableNames) {
     const std::string text = FormatListing(image, labels, variableNames);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        return false;
-    }
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, text).written;
 }
 
 } // namespace kestrova

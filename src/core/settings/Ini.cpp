@@ -155,7 +155,7 @@ bool CIni::WriteFile() const {
     if (!directory.empty()) {
         std::filesystem::create_directories(directory, error);
     }
-    return WriteFileAtomically(m_path, Content());
+    return WriteFileAtomically(m_path, Content()).written;
 }
 
 std::optional<size_t> CIni::FindLine(std::string_view key) const {

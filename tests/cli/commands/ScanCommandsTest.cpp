@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include "ChildProcess.h"
 #include "PtyPeer.h"
 #include "TempDir.h"
 #include "VirtualDevice.h"
@@ -281,6 +282,32 @@ TEST_F(ScanCommandsTest, CanLinkFailures) {
         EXPECT_EQ(run.status, c.status) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+}
+
+TEST_F(ScanCommandsTest, APortAnotherProgramHoldsIsShownBusyAndNotOpened) {
+    PtyPeer peer;
+    ASSERT_TRUE(peer.IsReady());
+    TempDir locks;
+    ::setenv("KESTROVA_LOCK_DIR", locks.Path().c_str(), 1);
+    test::ChildProcess owner({"sleep", "30"});
+    const std::string lockName = "LCK.." + LinkOf(peer.SlavePath()).replace(3, 1, "_");
+    TempDir::WriteFile(locks / lockName, std::to_string(owner.Pid()) + "\n");
+    WriteSettings("scanPorts=" + peer.SlavePath() + "\n");
+    const std::string busy = "busy (pid " + std::to_string(owner.Pid()) + ", sleep)";
+
+    const CliRun ports = RunCommandLine({"ports"});
+    EXPECT_NE(ports.out.find(peer.SlavePath() + "\t-\tfrom scanPorts\t" + busy + "\n"),
+              std::string::npos)
+        << ports.out;
+    const CliRun info = RunCommandLine({"--port", peer.SlavePath(), "info"});
+    EXPECT_EQ(info.status, kExitFailed);
+    EXPECT_EQ(info.err, "kestrova-cli: cannot open port " + peer.SlavePath() + ": " + busy + "\n");
+    EXPECT_TRUE(peer.Received().empty());
+
+    owner.Stop();
+    EXPECT_NE(RunCommandLine({"ports"}).out.find(peer.SlavePath() + "\t-\tfrom scanPorts\n"),
+              std::string::npos);
+    ::unsetenv("KESTROVA_LOCK_DIR");
 }
 
 } // namespace

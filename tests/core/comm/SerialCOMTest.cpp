@@ -200,6 +200,23 @@ TEST(SerialCOMWriteTest, WriteGivesUpAfterItsTimeoutWhenTheLineDoesNotDrain) {
     close(master);
 }
 
+TEST(SerialCOMHangUpTest, AReadOnALineThatHungUpFailsAtOnce) {
+    // The far side goes away (a relay that ended): the read says so instead of polling a line that
+    // reports itself readable for the whole time-out.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    CSerialCOM port(ptsname(master), 115200);
+    ASSERT_TRUE(port.Open());
+    ASSERT_TRUE(port.SetTimeouts(3000, 100, 1));
+    close(master);
+    uint8_t byte = 0;
+    const uint64_t start = TickCountMs();
+    EXPECT_EQ(port.Read({&byte, 1}), -1);
+    EXPECT_LT(TickCountMs() - start, 1000u);
+}
+
 TEST_F(SerialCOMTest, ReadCollectsPiecesUntilItHasEverything) {
     peer.SetHandler([](std::vector<uint8_t>& pending) {
         pending.clear();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace kestrova {
 namespace {
@@ -155,6 +156,22 @@ TEST_F(ConfigFileSaveTest, AnUnwritablePathCostsNoReadsAndKeepsNoLeftovers) {
         ++entries;
     }
     EXPECT_EQ(entries, 1) << "the temporary file is renamed into place";
+}
+
+TEST_F(ConfigFileSaveTest, APrivateFileSavedThroughALinkStaysPrivateAndLinked) {
+    const std::filesystem::path real = m_directory / "real.cfg";
+    const std::filesystem::path link = m_directory / "motor.cfg";
+    test::TempDir::WriteFile(real, "old content");
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    std::filesystem::create_symlink("real.cfg", link);
+
+    const ConfigSaveResult result = SaveConfigurationFile(link.string(), m_controller, FixedTime);
+    ASSERT_TRUE(result.saved) << result.error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(test::TempDir::ReadFile(real).rfind("# Kestrova Version", 0), 0u);
+    struct stat info {};
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 } // namespace

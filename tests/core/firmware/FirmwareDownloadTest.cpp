@@ -268,6 +268,24 @@ TEST_F(FirmwareDownloadTest, ALostAcknowledgementIsRetried) {
     EXPECT_EQ(page.statuses.back(), "File transfer success.");
 }
 
+// A standard receiver asks for the next header with "C" after the EOT's ACK; the end of the batch
+// goes out once, after that request, instead of being taken for unanswered.
+TEST_F(FirmwareDownloadTest, TheEndOfTheBatchWaitsForTheReceiversRequest) {
+    BootLine line([](const YmodemItem& item, size_t, Bytes usual) {
+        if (item.kind == Kind::Eot && usual == Bytes{0x06}) {
+            return Bytes{0x06, 'C'};
+        }
+        return usual;
+    });
+    const std::string file = WriteImage("fw.bin", 1124); // one long block, one short
+    ASSERT_TRUE(Run(line, file));
+    ASSERT_TRUE(line.WaitForItems(1 + 2 + 3));
+    EXPECT_EQ(line.Kinds(), (std::vector<Kind>{Kind::Header, Kind::Data, Kind::Data, Kind::Eot,
+                                               Kind::EndOfBatch, Kind::Eot}));
+    EXPECT_EQ(line.receiver.Image(), FileBytes(file));
+    EXPECT_EQ(page.statuses.back(), "File transfer success.");
+}
+
 TEST_F(FirmwareDownloadTest, AnyAnswerOtherThanAckCountsAsMissing) {
     int refusals = 0;
     BootLine line([&refusals](const YmodemItem& item, size_t, Bytes usual) {

@@ -67,6 +67,15 @@ bool CSerialCOM::Open() {
     if (IsOpen()) {
         return true;
     }
+    m_holder.reset();
+    // Asked before the open: opening a serial device already raises its modem lines.
+    const std::string device = DevicePathOf(m_name);
+    const std::string lockDirectory = DefaultLockDirectory();
+    m_holder = FindPortHolder(device, lockDirectory);
+    if (m_holder) {
+        m_lastErrno = EBUSY;
+        return false;
+    }
     // Non-blocking so that a modem line without carrier cannot stall the open itself.
     const int fd = ::open(m_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -78,6 +87,15 @@ bool CSerialCOM::Open() {
     // advisory lock catches a second open that TIOCEXCL lets through for privileged users.
     if (!::isatty(fd) || ::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         m_lastErrno = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        m_handle = -1;
+        return false;
+    }
+    // A program that took the lock since we looked wins; one with nowhere to lock still runs.
+    if (m_lock.Acquire(lockDirectory, device) == PortLock::Outcome::HeldByOther) {
+        m_holder = PortHolder{m_lock.Owner(), ProcessName(m_lock.Owner())};
+        m_lastErrno = EBUSY;
+        ::ioctl(fd, TIOCNXCL);
         ::close(fd);
         m_handle = -1;
         return false;
@@ -139,6 +157,7 @@ void CSerialCOM::ReleasePort() {
     ::flock(m_handle, LOCK_UN);
     ::close(m_handle);
     m_handle = -1;
+    m_lock.Release();
 }
 
 bool CSerialCOM::Close() {
@@ -160,6 +179,11 @@ bool CSerialCOM::WaitFor(short events, int maxMs) {
     return result > 0 && (entry.revents & events) != 0;
 }
 
+bool CSerialCOM::HasHungUp() const {
+    pollfd entry{m_handle, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 int CSerialCOM::Read(std::span<uint8_t> buffer) {
     if (!IsOpen()) {
         return -1;
@@ -174,6 +198,12 @@ int CSerialCOM::Read(std::span<uint8_t> buffer) {
         }
         if (count < 0 && errno != EAGAIN && errno != EINTR) {
             m_lastErrno = errno;
+            return got > 0 ? static_cast<int>(got) : -1;
+        }
+        // A hung-up line reads 0 and polls readable for ever; without this the loop would spin
+        // until the time-out instead of reporting the line gone.
+        if (count == 0 && HasHungUp()) {
+            m_lastErrno = EIO;
             return got > 0 ? static_cast<int>(got) : -1;
         }
         int waitMs = RemainingMs(deadline);

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "KOVA/CommInterface.h"
+#include "comm/transport/PortHolders.h"
+#include "comm/transport/PortLock.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,7 +23,10 @@ public:
     ~CSerialCOM() override;
 
     // Exclusive, raw, no flow control, DTR and RTS dropped. A path that is not a terminal, a port
-    // held by another program or an unsupported baud rate fails and leaves the port closed.
+    // held by another program or an unsupported baud rate fails and leaves the port closed. A port
+    // another program holds (its UUCP lock, or its open descriptor) is not even opened, so its
+    // line, its buffers and its modem lines stay as that program set them. While open, the port
+    // carries our own UUCP lock.
     bool Open() override;
     // True also when the port was already closed.
     bool Close() override;
@@ -39,10 +45,13 @@ public:
     uint32_t BaudRate() const { return m_baudRate; }
     // errno of the last failed system call, for messages that say why an open failed.
     int LastErrno() const { return m_lastErrno; }
+    // Who held the port when the last Open failed for that reason.
+    const std::optional<PortHolder>& Holder() const { return m_holder; }
 
 private:
     bool ConfigureLine();
     bool WaitFor(short events, int maxMs);
+    bool HasHungUp() const;
     void ReleasePort();
 
     uint32_t m_baudRate;
@@ -56,6 +65,8 @@ private:
     // The terminal settings found at open, restored at close.
     struct SavedLine;
     std::unique_ptr<SavedLine> m_savedLine;
+    PortLock m_lock;
+    std::optional<PortHolder> m_holder;
 };
 
 } // namespace kestrova

@@ -7,6 +7,7 @@
 #include "KOVA/KOVA_Interface.h"
 #include "config/ValueText.h"
 #include "objects/ObjectDictionary.h"
+#include "platform/AtomicFile.h"
 #include "script/ScriptBuildFiles.h"
 #include "script/ScriptDownload.h"
 #include "settings/AppIni.h"
@@ -241,12 +242,11 @@ bool CScriptEditorTab::SaveToFile(const QString& path) {
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     }
     const QByteArray bytes = m_latin1 ? text.toLatin1() : text.toUtf8();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
+    // Replaced whole, keeping the file's link, permissions and owner.
+    const bool written =
+        WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))
+            .written;
     if (written) {
         m_changed = false;
     }
