@@ -3,7 +3,7 @@
 set -eu
 packages="cmake ninja-build g++ pkg-config git libgtest-dev libgmock-dev libbenchmark-dev \
 libftdi1-dev libserialport-dev qt6-base-dev xvfb xauth fonts-dejavu-core \
-clang clang-format libclang-rt-14-dev locales"
+clang clang-format libclang-rt-14-dev locales xdotool imagemagick python3-pytest"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,0 +1,101 @@
+"""The "Real-time Plot" window: shown from the main window, used while the main window runs."""
+
+import time
+
+import pytest
+
+from places import MAIN, PLOT
+from steps import end_with_escape, scan
+
+TITLE = "Real-time Plot"
+SELECTION = "Objects Selection Dialog"
+BELOW_MAIN = (0, 720)
+# The main window runs modally and the plot window has no owner: every input to it is refused.
+UNOWNED_PLOT = pytest.mark.xfail(strict=True, reason="the plot window is blocked by the modal "
+                                 "main window")  # where the test puts the plot window, clear of the main window
+
+
+def open_plot(session):
+    desktop = session.desktop
+    desktop.click(session.app.main, *MAIN["Real-time Plot"])
+    plot = desktop.wait_window(TITLE)
+    desktop.move_window(plot, *BELOW_MAIN)
+    return plot
+
+
+def samples_of(trace, name, mark):
+    return [line for line in trace.since(mark) if line.direction == "req" and line.name == name]
+
+
+@UNOWNED_PLOT
+def test_objects_selection_chooses_what_is_sampled(session):
+    session.start()
+    scan(session)
+    desktop, trace = session.desktop, session.sim.trace
+    plot = open_plot(session)
+    desktop.click(plot, *PLOT["Objects Selection"])
+    dialog = desktop.wait_window(SELECTION, timeout=5)
+    desktop.focus(dialog)
+    desktop.key("Down")  # graph 1: "---" -> "Battery Voltage"
+    mark = trace.mark()
+    desktop.key("Return")
+    desktop.wait_gone(SELECTION)
+    trace.wait_for(lambda line: line.name == "_battery_voltage", mark)
+    time.sleep(1.0)
+    assert len(samples_of(trace, "_battery_voltage", mark)) >= 10, "sampled about 30 times a second"
+    settings = end_with_escape(session)
+    assert (settings["_graphVariable1"], settings["_showPlot"]) == ("1", "1")
+
+
+@UNOWNED_PLOT
+def test_the_wheel_steps_the_range_which_is_kept_at_exit(session):
+    session.start(settings={"_valueRange": 1000})
+    desktop = session.desktop
+    plot = open_plot(session)
+    desktop.wheel(plot, *PLOT["chart"], up=True, notches=2)
+    desktop.wheel(plot, *PLOT["chart"], up=False, notches=1)
+    settings = end_with_escape(session)
+    assert settings["_valueRange"] == "2000"
+
+
+@UNOWNED_PLOT
+def test_pause_holds_the_sampling_and_save_csv_writes_what_the_chart_holds(session):
+    session.start(settings={"_graphVariable1": 1})  # Battery Voltage
+    scan(session)
+    desktop, trace = session.desktop, session.sim.trace
+    plot = open_plot(session)
+    trace.wait_for(lambda line: line.name == "_battery_voltage", trace.mark())
+
+    desktop.click(plot, *PLOT["Pause"])
+    time.sleep(0.3)
+    mark = trace.mark()
+    time.sleep(0.6)
+    assert not samples_of(trace, "_battery_voltage", mark), "Pause did not hold the sampling"
+    desktop.click(plot, *PLOT["Pause"])  # now "Resume"
+    trace.wait_for(lambda line: line.name == "_battery_voltage", trace.mark())
+
+    csv = session.path("samples.csv")
+    desktop.click(plot, *PLOT["Save CSV..."])
+    chooser = desktop.wait_window("Save CSV", timeout=5)
+    desktop.focus(chooser)
+    desktop.key("ctrl+a")
+    desktop.type(csv)
+    desktop.key("Return")
+    desktop.wait_gone("Save CSV")
+    with open(csv, encoding="utf-8") as file:
+        lines = file.read().splitlines()
+    assert "Battery Voltage" in lines[0]
+    assert len(lines) > 5, "the samples follow the header"
+
+
+@UNOWNED_PLOT
+def test_the_close_box_hides_the_window_and_the_choice_is_kept(session):
+    app = session.start(settings={"_showPlot": 1})
+    desktop = session.desktop
+    plot = desktop.wait_window(TITLE)
+    desktop.move_window(plot, *BELOW_MAIN)
+    desktop.close_box(plot)
+    desktop.wait_gone(TITLE, timeout=5)
+    assert not app.exited(), "closing the plot window ended the program"
+    settings = end_with_escape(session)
+    assert settings["_showPlot"] == "0"
