@@ -96,7 +96,6 @@ CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent), m_scanSources(Mac
     layout->addLayout(top);
 
     m_plot = std::make_unique<CRealTimePlotDlg>(*this);
-    m_plot->setVisible(m_settings->showPlot != 0);
 
     m_tabs = new CTabDialog(this);
     layout->addWidget(m_tabs);
@@ -107,6 +106,9 @@ CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent), m_scanSources(Mac
     m_tabs->SelectTab(tab);
 
     PlaceWindow();
+    // Where the main window stands is known only now.
+    m_plot->PlaceUnlessStored(frameGeometry());
+    m_plot->setVisible(m_settings->showPlot != 0);
 }
 
 CKestrovaDlg::~CKestrovaDlg() {

@@ -1,6 +1,7 @@
 #include "app/ScreenshotTool.h"
 
 #include "app/CommPortCfgDlg.h"
+#include "app/DemoMotion.h"
 #include "app/KestrovaDlg.h"
 #include "app/ScanProgressDlg.h"
 #include "app/TabDialog.h"
@@ -37,7 +38,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace kestrova::gui {
@@ -74,39 +74,10 @@ QWidget* ShowControllerList(CKestrovaDlg& mainWindow) {
     return ShowTab(mainWindow, 0);
 }
 
-constexpr const char* kDemoScript = "// Ramp motor 1 up and down\n"
-                                    "speed = 0;\n"
-                                    "step = 50;\n"
-                                    "loop:\n"
-                                    "    speed += step;\n"
-                                    "    if (speed >= 1000 || speed <= -1000) step = -step;\n"
-                                    "    setv(_vc, 1, speed);\n"
-                                    "    sleep(100);\n"
-                                    "    goto loop;\n";
-
-// What the pictures did to the controller, undone when they are all taken.
-struct ControllerRestore {
-    CKOVA_Interface* controller = nullptr;
-    std::optional<int32_t> velocityCommand; // motor 1's, before the demo script drove it
-
-    void Undo() {
-        if (controller == nullptr) {
-            return;
-        }
-        int32_t stop = syscmd::kStopScript;
-        controller->SetVal(stop, obj::kSystemCommand, 0);
-        if (velocityCommand) {
-            int32_t command = *velocityCommand;
-            controller->SetVal(command, obj::kVelocityCommand, 1);
-        }
-        controller = nullptr;
-    }
-};
-
-// The script page after a build of a demo script, and with a controller its download, start and
-// variables. The script and its outputs live in a temporary directory, and the script is stopped
-// once every picture is taken.
-QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow, ControllerRestore& restore) {
+// The script page after a build of the demo script (in a temporary directory). With demo motion
+// the build is downloaded and started, which is what moves the motor for the later pictures.
+QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow, const ScreenshotOptions& options,
+                              CDemoMotion& motion) {
     CScriptEditorTab& page = mainWindow.ScriptPage();
     static QTemporaryDir directory;
     page.SetDialogs({[](QWidget*) { return false; }, [](QWidget*, const QString&) {},
@@ -114,14 +85,9 @@ QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow, ControllerRestore& resto
     page.PathBox().setText(directory.filePath(QStringLiteral("demo.scr")));
     page.Editor().setPlainText(QString::fromUtf8(kDemoScript));
     page.BuildScript();
-    if (CKOVA_Interface* controller = mainWindow.CurrentController()) {
-        int32_t velocityCommand = 0;
-        restore.controller = controller;
-        if (controller->GetVal(velocityCommand, obj::kVelocityCommand, 1)) {
-            restore.velocityCommand = velocityCommand;
-        }
-        page.DownloadScript();
-        page.RunStopScript();
+    CKOVA_Interface* controller = mainWindow.CurrentController();
+    if (options.demoMotion && controller != nullptr) {
+        motion.Start(*controller, page);
     }
     ShowTab(mainWindow, 4);
     return &mainWindow;
@@ -266,7 +232,8 @@ WizardStep(const std::shared_ptr<std::unique_ptr<CUpdateDlg>>& wizard, int step)
     };
 }
 
-std::vector<Shot> Shots(const QPixmap& scanProgress, ControllerRestore& restore) {
+std::vector<Shot> Shots(const QPixmap& scanProgress, const ScreenshotOptions& options,
+                        CDemoMotion& motion) {
     auto wizard = std::make_shared<std::unique_ptr<CUpdateDlg>>();
     return {
         {"controller-list", ShowControllerList},
@@ -280,7 +247,7 @@ std::vector<Shot> Shots(const QPixmap& scanProgress, ControllerRestore& restore)
          })},
         {"script", [](CKestrovaDlg& w) { return ShowTab(w, 4); }},
         {"script-after-build",
-         [&restore](CKestrovaDlg& w) { return ShowScriptAfterBuild(w, restore); }},
+         [&options, &motion](CKestrovaDlg& w) { return ShowScriptAfterBuild(w, options, motion); }},
         {"real-time-plot", ShowPlotWithTraces},
         {"objects-selection", ShowDialog<CObjectsSelectionDlg>([](CKestrovaDlg& w) {
              return std::make_unique<CObjectsSelectionDlg>(w.Settings(), &w);
@@ -297,9 +264,10 @@ std::vector<Shot> Shots(const QPixmap& scanProgress, ControllerRestore& restore)
 }
 
 int TakeShots(CKestrovaDlg& mainWindow, const QString& directory, const QPixmap& scanProgress,
-              ControllerRestore& restore) {
+              const ScreenshotOptions& options) {
+    CDemoMotion motion;
     int number = 1;
-    for (const Shot& shot : Shots(scanProgress, restore)) {
+    for (const Shot& shot : Shots(scanProgress, options, motion)) {
         const QString file = QDir(directory).filePath(
             QStringLiteral("%1-%2.png").arg(number++, 2, 10, QLatin1Char('0')).arg(shot.name));
         QPixmap picture = shot.taken;
@@ -324,7 +292,8 @@ int TakeShots(CKestrovaDlg& mainWindow, const QString& directory, const QPixmap&
 
 } // namespace
 
-int RunScreenshots(CKestrovaDlg& mainWindow, const QString& directory) {
+int RunScreenshots(CKestrovaDlg& mainWindow, const QString& directory,
+                   const ScreenshotOptions& options) {
     if (!QDir().mkpath(directory)) {
         std::fprintf(stderr, "kestrova: cannot create %s\n", qPrintable(directory));
         return 1;
@@ -344,10 +313,7 @@ int RunScreenshots(CKestrovaDlg& mainWindow, const QString& directory) {
     // The pictures choose tabs, files, ports and graphs of their own; the user's settings file
     // stays as it was.
     mainWindow.Settings().SetSaveOnDestroy(false);
-    ControllerRestore restore;
-    const int result = TakeShots(mainWindow, directory, scanProgress, restore);
-    restore.Undo();
-    return result;
+    return TakeShots(mainWindow, directory, scanProgress, options);
 }
 
 } // namespace kestrova::gui

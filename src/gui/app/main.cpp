@@ -8,9 +8,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestrova [--screenshots DIR]\n"
-    "  --screenshots DIR  scan, then write a picture of every page and window to DIR/NN-name.png\n"
-    "                     and exit\n"
+    "usage: kestrova [--screenshots DIR [--demo-motion]]\n"
+    "  --screenshots DIR  scan the ports named in the settings (scanPorts), write a picture of\n"
+    "                     every page and window to DIR/NN-name.png and exit; only reads from\n"
+    "                     the controllers it finds\n"
+    "  --demo-motion      with --screenshots: power motor 1 of the first controller, download\n"
+    "                     and run a script that ramps it between -1000 and +1000 RPM, and put\n"
+    "                     it back at the end. For a virtual controller only: it moves a motor\n"
     "Settings: Kestrova.ini beside the program, in ~/.config/kestrova, or in $KESTROVA_HOME.\n";
 
 // Before the window system is reached, so the usage shows even without a display.

@@ -34,8 +34,8 @@ QPushButton* StripButton(const QString& text, QWidget* parent) {
 
 } // namespace
 
-CRealTimePlotDlg::CRealTimePlotDlg(CKestrovaDlg& mainWindow, QWidget* parent)
-    : QDialog(parent), m_mainWindow(mainWindow) {
+CRealTimePlotDlg::CRealTimePlotDlg(CKestrovaDlg& mainWindow)
+    : QDialog(&mainWindow), m_mainWindow(mainWindow) {
     setWindowTitle(QStringLiteral("Real-time Plot"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -104,6 +104,22 @@ void CRealTimePlotDlg::PlaceWindow() {
         move(placed.x, placed.y);
     }
     resize(size);
+}
+
+void CRealTimePlotDlg::PlaceUnlessStored(const QRect& mainWindowFrame) {
+    const CAppIni& settings = m_mainWindow.Settings();
+    const QScreen* display = m_mainWindow.screen();
+    if (settings.Find("_plotSx") || settings.Find("_plotSy") || display == nullptr) {
+        return;
+    }
+    const QRect area = display->availableGeometry();
+    // Room for the window managers' frames as well.
+    constexpr int kGap = 16;
+    const WindowPosition placed = PlaceBesideOwner(
+        {mainWindowFrame.x(), mainWindowFrame.y(), mainWindowFrame.width(),
+         mainWindowFrame.height()},
+        width(), height(), {area.x(), area.y(), area.width(), area.height()}, kGap);
+    move(placed.x, placed.y);
 }
 
 void CRealTimePlotDlg::SetUpChart() {

@@ -1,5 +1,6 @@
 // The real-time plot window: samples up to eight objects of the current controller about thirty
-// times a second into a strip chart. A modeless top-level window owned by the main window.
+// times a second into a strip chart. A modeless top-level window owned by the main window: the
+// main window runs modally, and only a window it owns still takes input meanwhile.
 #pragma once
 
 #include "monitor/PlotSampler.h"
@@ -7,6 +8,7 @@
 #include <QDialog>
 
 class QLabel;
+class QRect;
 class QPushButton;
 class QTimer;
 
@@ -20,7 +22,7 @@ class CRealTimePlotDlg : public QDialog {
 public:
     static constexpr int kSamplePeriodMs = 33;
 
-    explicit CRealTimePlotDlg(CKestrovaDlg& mainWindow, QWidget* parent = nullptr);
+    explicit CRealTimePlotDlg(CKestrovaDlg& mainWindow);
     // Stores the window's place and size.
     ~CRealTimePlotDlg() override;
 
@@ -38,6 +40,9 @@ public:
     void SetPaused(bool paused);
     // The chart's history as CSV; false (and nothing written) when the file cannot be made.
     bool SaveCsv(const QString& path);
+    // The first time, with no place stored yet: beside or below the main window (given by its
+    // frame), on the screen, rather than over it.
+    void PlaceUnlessStored(const QRect& mainWindowFrame);
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
