@@ -83,20 +83,6 @@ class Screenshot:
                     found += 1
         return found
 
-    def find(self, left, top, width, height, predicate):
-        """The centre of the pixels of the rectangle that satisfy predicate, or None."""
-        xs = ys = found = 0
-        for y in range(max(top, 0), min(top + height, self.height)):
-            row = y * self.width * 3
-            for x in range(max(left, 0), min(left + width, self.width)):
-                offset = row + x * 3
-                if predicate((self.pixels[offset], self.pixels[offset + 1],
-                              self.pixels[offset + 2])):
-                    xs += x
-                    ys += y
-                    found += 1
-        return (xs // found, ys // found) if found else None
-
 
 def parse_ppm(data):
     """A binary PPM (P6, maxval 255) as a Screenshot."""
@@ -166,9 +152,6 @@ class Desktop:
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", window)
-
-    def focused_window(self):
-        return int(self.xdotool("getwindowfocus", "-f"))
 
     def move_window(self, window, x, y):
         self.xdotool("windowmove", "--sync", window, x, y)

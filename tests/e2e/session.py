@@ -187,7 +187,3 @@ class Kestrova:
                 self.process.kill()
                 self.process.wait()
         self.log.close()
-
-    def elapsed_wait(self, seconds):
-        """Lets the program run on its own (polls, timers) for a short while."""
-        time.sleep(seconds)

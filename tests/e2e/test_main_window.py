@@ -2,8 +2,6 @@
 
 import time
 
-import pytest
-
 from places import MAIN
 from steps import end_with_escape, is_text_in, open_tab, scan
 
@@ -62,7 +60,6 @@ def test_enter_keeps_the_window_and_escape_ends_it_writing_the_settings(session)
     assert settings["_showPlot"] == "0"
 
 
-@pytest.mark.xfail(strict=True, reason="the unshown splitter's sizes are stored")
 def test_a_run_that_never_shows_the_script_page_keeps_its_layout_settings(session):
     stored = {"_splitterHor": "300", "_splitterVer": "500", "_listVarCol1": "20",
               "_listVarCol2": "90", "_listVarCol3": "70"}

@@ -2,17 +2,12 @@
 
 import time
 
-import pytest
-
 from places import MAIN, PLOT
 from steps import end_with_escape, scan
 
 TITLE = "Real-time Plot"
 SELECTION = "Objects Selection Dialog"
-BELOW_MAIN = (0, 720)
-# The main window runs modally and the plot window has no owner: every input to it is refused.
-UNOWNED_PLOT = pytest.mark.xfail(strict=True, reason="the plot window is blocked by the modal "
-                                 "main window")  # where the test puts the plot window, clear of the main window
+BELOW_MAIN = (0, 720)  # where the test puts the plot window, clear of the main window
 
 
 def open_plot(session):
@@ -27,7 +22,6 @@ def samples_of(trace, name, mark):
     return [line for line in trace.since(mark) if line.direction == "req" and line.name == name]
 
 
-@UNOWNED_PLOT
 def test_objects_selection_chooses_what_is_sampled(session):
     session.start()
     scan(session)
@@ -47,7 +41,6 @@ def test_objects_selection_chooses_what_is_sampled(session):
     assert (settings["_graphVariable1"], settings["_showPlot"]) == ("1", "1")
 
 
-@UNOWNED_PLOT
 def test_the_wheel_steps_the_range_which_is_kept_at_exit(session):
     session.start(settings={"_valueRange": 1000})
     desktop = session.desktop
@@ -58,9 +51,8 @@ def test_the_wheel_steps_the_range_which_is_kept_at_exit(session):
     assert settings["_valueRange"] == "2000"
 
 
-@UNOWNED_PLOT
 def test_pause_holds_the_sampling_and_save_csv_writes_what_the_chart_holds(session):
-    session.start(settings={"_graphVariable1": 1})  # Battery Voltage
+    session.start(settings={"_graphVariable1": 1, "_graphChannel1": 0})  # Battery Voltage
     scan(session)
     desktop, trace = session.desktop, session.sim.trace
     plot = open_plot(session)
@@ -88,7 +80,6 @@ def test_pause_holds_the_sampling_and_save_csv_writes_what_the_chart_holds(sessi
     assert len(lines) > 5, "the samples follow the header"
 
 
-@UNOWNED_PLOT
 def test_the_close_box_hides_the_window_and_the_choice_is_kept(session):
     app = session.start(settings={"_showPlot": 1})
     desktop = session.desktop
