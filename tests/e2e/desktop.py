@@ -150,6 +150,10 @@ class Desktop:
             fields[key] = int(value)
         return WindowGeometry(fields["X"], fields["Y"], fields["WIDTH"], fields["HEIGHT"])
 
+    def screen_size(self):
+        width, height = self.xdotool("getdisplaygeometry").split()
+        return int(width), int(height)
+
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", window)
 

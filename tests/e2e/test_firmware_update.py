@@ -1,8 +1,10 @@
 """The "Firmware Update Dialog" wizard, walked to a download into the simulator's boot loader."""
 
+import time
+
 from desktop import wait_until
-from places import MAIN, WIZARD_FROM_BOTTOM_RIGHT
-from steps import scan
+from places import MAIN, MOTOR_CONTROL, WIZARD_FROM_BOTTOM_RIGHT
+from steps import open_tab, scan
 
 TITLE = "Firmware Update Dialog"
 
@@ -45,6 +47,18 @@ def test_the_wizard_sends_the_image_to_the_boot_loader(session):
     wait_until(lambda: received(session) == image, 30, "the boot loader to receive the image")
     press(desktop, wizard, "Next")  # now "OK"
     desktop.wait_gone(TITLE)
+
+    # Every connection was dropped for the boot loader: nothing may reach the controller now,
+    # from the page or the stop sign, until a new scan finds it again.
+    mark = trace.mark()
+    open_tab(session, "Motor Control")
+    desktop.click(app.main, *MOTOR_CONTROL["Power ON"])
+    desktop.click(app.main, *MAIN["stop sign"])
+    time.sleep(0.5)
+    assert not app.exited()
+    assert not trace.since(mark), "a dropped controller was still asked"
+    open_tab(session, "Controller List")
+    scan(session)  # the controller, back from its boot loader, is found and taken again
 
 
 def test_cancel_leaves_the_controller_alone(session):

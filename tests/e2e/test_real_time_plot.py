@@ -18,6 +18,11 @@ def open_plot(session):
     return plot
 
 
+def overlap(a, b):
+    return (a.x < b.x + b.width and b.x < a.x + a.width and a.y < b.y + b.height
+            and b.y < a.y + a.height)
+
+
 def samples_of(trace, name, mark):
     return [line for line in trace.since(mark) if line.direction == "req" and line.name == name]
 
@@ -90,3 +95,15 @@ def test_the_close_box_hides_the_window_and_the_choice_is_kept(session):
     assert not app.exited(), "closing the plot window ended the program"
     settings = end_with_escape(session)
     assert settings["_showPlot"] == "0"
+
+
+def test_the_first_opening_places_the_window_clear_of_the_main_window(session):
+    app = session.start(settings={"_winSx": 100, "_winSy": 40})  # no stored plot place
+    desktop = session.desktop
+    desktop.click(app.main, *MAIN["Real-time Plot"])
+    plot = desktop.wait_window(TITLE)
+    main, placed = desktop.geometry(app.main), desktop.geometry(plot)
+    assert not overlap(main, placed), f"the plot {placed} covers the main window {main}"
+    width, height = desktop.screen_size()
+    assert 0 <= placed.x and placed.x + placed.width <= width
+    assert 0 <= placed.y and placed.y + placed.height <= height
