@@ -154,7 +154,10 @@ class Kestrova:
         self.home = home
         self.settings_path = os.path.join(home, "Kestrova.ini")
         # Only the simulator's link, one id, one baud rate: a scan takes a moment, not minutes.
-        values = {"scanBegin": 1, "scanEnd": 1, "comBaudrate": 4, "scanPorts": sim.link}
+        # A response time-out that a busy test machine cannot overrun: the tests are about
+        # windows, not about the line's timing.
+        values = {"scanBegin": 1, "scanEnd": 1, "comBaudrate": 4, "trTimeout": 300,
+                  "scanPorts": sim.link}
         values.update(settings or {})
         write_settings(self.settings_path, values)
         environment = dict(desktop.env, KESTROVA_HOME=home, QT_QPA_PLATFORM="xcb",

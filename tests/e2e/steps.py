@@ -4,8 +4,9 @@ from places import MAIN, TABS
 from desktop import wait_until
 from session import MAIN_TITLE
 
-# The pages read the channel counts as soon as a scan has made a controller current.
-FIRST_PAGE_READ = "_num_dis"
+# The IO Monitoring page labels its inputs as soon as a scan has made a controller current;
+# the scan itself never reads this object.
+FIRST_PAGE_READ = "_di_function"
 
 
 def scan(session):

@@ -3,6 +3,7 @@
 import time
 
 from places import MAIN
+from session import MAIN_TITLE
 from steps import end_with_escape, is_text_in, open_tab, scan
 
 SELECTOR_BOX = (250, 55, 600, 20)  # the controller selector's text, in window coordinates
@@ -52,7 +53,7 @@ def test_enter_keeps_the_window_and_escape_ends_it_writing_the_settings(session)
     desktop.key("KP_Enter")
     time.sleep(0.5)
     assert not app.exited(), "Enter closed the main window"
-    assert desktop.windows("ZARVO - Kestrova") == [app.main]
+    assert desktop.windows(MAIN_TITLE) == [app.main]
 
     settings = end_with_escape(session)
     assert settings["_tabSel"] == "2"
