@@ -63,6 +63,7 @@ PLOT = {
     "Pause": (668, 14),
     "Save CSV...": (753, 14),
     "chart": (418, 199),
+    "chart area": (70, 45),  # top-left of the drawing, inside the value axis
 }
 
 # The firmware wizard "Firmware Update Dialog": its buttons keep their place from the window's

@@ -2,6 +2,7 @@
 
 import time
 
+from desktop import wait_until
 from places import MAIN, PLOT
 from steps import end_with_escape, scan
 
@@ -21,6 +22,14 @@ def open_plot(session):
 def overlap(a, b):
     return (a.x < b.x + b.width and b.x < a.x + a.width and a.y < b.y + b.height
             and b.y < a.y + a.height)
+
+
+def red_in_chart(desktop, plot):
+    """Pixels of graph 1's red trace in the upper part of the chart (the legend is below)."""
+    geometry = desktop.geometry(plot)
+    left, top = PLOT["chart area"]
+    return desktop.screenshot().count(geometry.x + left, geometry.y + top, 700, 250,
+                                      lambda p: p[0] > 150 and p[1] < 90 and p[2] < 90)
 
 
 def samples_of(trace, name, mark):
@@ -57,19 +66,24 @@ def test_the_wheel_steps_the_range_which_is_kept_at_exit(session):
 
 
 def test_pause_holds_the_sampling_and_save_csv_writes_what_the_chart_holds(session):
-    session.start(settings={"_graphVariable1": 1, "_graphChannel1": 0})  # Battery Voltage
+    # Battery Voltage (24 V) on graph 1, red, on a range that shows it.
+    session.start(settings={"_graphVariable1": 1, "_graphChannel1": 0, "_valueRange": 50})
     scan(session)
     desktop, trace = session.desktop, session.sim.trace
     plot = open_plot(session)
     trace.wait_for(lambda line: line.name == "_battery_voltage", trace.mark())
+    wait_until(lambda: red_in_chart(desktop, plot) > 20, 10, "the red trace to be drawn")
 
     desktop.click(plot, *PLOT["Pause"])
     time.sleep(0.3)
     mark = trace.mark()
+    drawn = red_in_chart(desktop, plot)
     time.sleep(0.6)
     assert not samples_of(trace, "_battery_voltage", mark), "Pause did not hold the sampling"
+    assert red_in_chart(desktop, plot) == drawn, "the paused chart went on moving"
     desktop.click(plot, *PLOT["Pause"])  # now "Resume"
     trace.wait_for(lambda line: line.name == "_battery_voltage", trace.mark())
+    wait_until(lambda: red_in_chart(desktop, plot) > drawn, 10, "the trace to grow again")
 
     csv = session.path("samples.csv")
     desktop.click(plot, *PLOT["Save CSV..."])
