@@ -61,7 +61,7 @@ def _has_line(path, pattern):
     return any(re.match(pattern, line) for line in text.split("\r\n"))
 
 
-def test_the_calibration_window_opens_from_its_row_and_watches_the_input(session):
+def test_the_calibration_window_watches_the_input_and_its_ok_goes_into_the_write(session):
     app = session.start()
     scan(session)
     open_tab(session, "Configuration")
@@ -69,11 +69,18 @@ def test_the_calibration_window_opens_from_its_row_and_watches_the_input(session
 
     desktop.click(app.main, *CONFIGURATION["Analog Inputs"])
     desktop.key("Right", "Down", "Right")  # expand it, then its channel 1
+    mark = trace.mark()
     desktop.click(app.main, *CONFIGURATION["Calibration ..."])
     calibration = desktop.wait_window("Calibration", timeout=5)
-    mark = trace.mark()
     trace.wait_for(lambda line: line.name == "_ai_value" and line.sub == 1, mark,
                    what="the calibration window to read analog input 1")
     desktop.focus(calibration)
-    desktop.key("Escape")
+    desktop.key("ctrl+a")  # "Input Min :" has the focus
+    desktop.type("100")
+    desktop.key("Return")  # "OK"
     desktop.wait_gone("Calibration")
+    assert not trace.writes(mark), "OK fills the tree; only the Write reaches the controller"
+
+    mark = trace.mark()
+    desktop.click(app.main, *CONFIGURATION["Write Configurations"])
+    trace.wait_write("_ai_input_min", sub=1, value=100, mark=mark)
