@@ -1,6 +1,6 @@
-// A plain-text record of every exchange on the line, for people and for tests that check what a
-// window made the controller do. One line per request and one per answer, fields separated by
-// one tab, each line flushed as soon as it is written:
+// A plain-text record of every exchange with a controller of the line, for people and for tests
+// that check what a window made the controller do. One line per request and one per answer,
+// fields separated by one tab, each line flushed as soon as it is written:
 //
 //   MS  DIR  ID  COMMAND  TYPE  INDEX  NAME  SUB  VALUE  [FLAG]
 //
