@@ -234,7 +234,7 @@ void CKestrovaDlg::NotifyControllerChanged() {
     m_ioMonitoringPage->LoadChannelCounts();
     m_ioMonitoringPage->LoadChannelFunctions();
     m_configurationPage->OnControllerChanged();
-    m_scriptPage->EnableControllerButtons();
+    m_scriptPage->UpdateControllerButtons();
 }
 
 void CKestrovaDlg::EmergencyStop() {
@@ -290,6 +290,8 @@ void CKestrovaDlg::DropAllControllers() {
     m_controllerListPage->ClearRows();
     // Closes every port, so a link of the wizard's own can take one.
     m_registry.CloseAllConnections();
+    // Controls that still looked live would do nothing when clicked.
+    NotifyControllerChanged();
 }
 
 bool CKestrovaDlg::ScanDevices() {
@@ -306,6 +308,8 @@ bool CKestrovaDlg::ScanDevices() {
     }
     if (m_controllerCombo->count() > 0) {
         ApplySelection(0);
+    } else {
+        NotifyControllerChanged();
     }
     return true;
 }

@@ -56,10 +56,12 @@ public:
     // Refused while a scan runs.
     void SelectController(int index);
     // Tells the pages that the current controller changed: list, motor, IO, configuration, script.
+    // With none current they show their state for no controller.
     void NotifyControllerChanged();
 
-    // No controller afterwards: none current, the selector and the Controller List emptied and
-    // every connection closed, so a link of its own (the firmware download) can take a port.
+    // No controller afterwards: none current, the selector and the Controller List emptied,
+    // every connection closed, so a link of its own (the firmware download) can take a port, and
+    // the pages in their state for no controller.
     void DropAllControllers();
 
     void EmergencyStop();

@@ -2,11 +2,17 @@
 // it lists, in which order, which controller becomes current, what the pages are told, and that
 // nothing else can start while it runs.
 #include "GuiTestMain.h"
+#include "support/ChildNamed.h"
+#include "support/WindowInput.h"
 
 #include "app/KestrovaDlg.h"
 #include "app/ScanProgressDlg.h"
 #include "app/TabDialog.h"
+#include "config/ConfigurationTab.h"
+#include "config/TreeOptionsCtrlEx.h"
 #include "ui/pages/ControllerChannelList.h"
+#include "ui/pages/IoMonitoringTab.h"
+#include "ui/pages/MotorControlTab.h"
 #include "ui/pages/MotorControllerListTab.h"
 #include "ui/pages/ScriptEditorTab.h"
 
@@ -230,6 +236,50 @@ private slots:
         QCOMPARE(line.window->ControllerListPage().RowCount(), 0);
         QVERIFY(line.window->Registry().IsEmpty());
         QVERIFY(line.PortIsFree());
+    }
+
+    // After a firmware update dropped the controllers, or a scan found none, no page may look
+    // as if its controls still reached a controller.
+    void withoutControllersThePagesShowNoController_data() {
+        QTest::addColumn<bool>("byScan");
+        QTest::newRow("dropped for a firmware update") << false;
+        QTest::newRow("a scan that finds nothing") << true;
+    }
+    void withoutControllersThePagesShowNoController() {
+        QFETCH(bool, byScan);
+        ScannedLine line;
+        line.window->ScanDevices();
+        CKestrovaDlg& window = *line.window;
+        auto& powerOn = kestrova::test::ChildNamed<QPushButton>(window.MotorControlPage(),
+                                                                QStringLiteral("powerOn"));
+        QVERIFY(powerOn.isEnabled());
+        QVERIFY(window.ScriptPage().DownloadButton().isEnabled());
+        QVERIFY(window.ConfigurationPage().LeftTree().isEnabled());
+        QVERIFY(window.IoMonitoringPage().ChannelCount(kestrova::IoKind::DigitalOutput) > 0);
+
+        if (byScan) {
+            line.window->SetScanSources([](const CAppIni&) { return ScanSources{}; });
+            QVERIFY(window.ScanDevices());
+        } else {
+            window.DropAllControllers();
+        }
+
+        QVERIFY(!powerOn.isEnabled());
+        QVERIFY(!window.ScriptPage().DownloadButton().isEnabled());
+        QVERIFY(!window.ScriptPage().RunStopButton().isEnabled());
+        QVERIFY(!window.ConfigurationPage().LeftTree().isEnabled());
+        QVERIFY(!window.ConfigurationPage().RightTree().isEnabled());
+        for (auto kind : {kestrova::IoKind::DigitalInput, kestrova::IoKind::DigitalOutput,
+                          kestrova::IoKind::AnalogInput, kestrova::IoKind::PulseInput}) {
+            QCOMPARE(window.IoMonitoringPage().ChannelCount(kind), 0);
+        }
+        // A person clicking "Power ON" now reaches nothing.
+        window.Tabs().SelectTab(1);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        line.device->ClearRequests();
+        kestrova::test::ClickInWindow(powerOn);
+        QTest::qWait(150);
+        QVERIFY(line.device->Requests().empty());
     }
 
     void closingTheWindowClosesTheConnections() {

@@ -92,9 +92,7 @@ CScriptEditorTab::CScriptEditorTab(CKestrovaDlg& mainWindow, QWidget* parent)
     RestoreLayout();
     FollowUserLayout();
 
-    const bool connected = mainWindow.CurrentController() != nullptr;
-    m_download->setEnabled(connected);
-    m_runStop->setEnabled(connected);
+    UpdateControllerButtons();
 
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &CScriptEditorTab::TimerTick);
@@ -216,9 +214,10 @@ void CScriptEditorTab::KeepSplitterInRange(QSplitter& splitter, int lowest, int 
     }
 }
 
-void CScriptEditorTab::EnableControllerButtons() {
-    m_download->setEnabled(true);
-    m_runStop->setEnabled(true);
+void CScriptEditorTab::UpdateControllerButtons() {
+    const bool connected = MainWindow().CurrentController() != nullptr;
+    m_download->setEnabled(connected);
+    m_runStop->setEnabled(connected);
 }
 
 QString CScriptEditorTab::EditorText() const {

@@ -44,8 +44,8 @@ public:
 
     explicit CScriptEditorTab(CKestrovaDlg& mainWindow, QWidget* parent = nullptr);
 
-    // A controller became current: "Download" and "Script Run/Stop" can be used.
-    void EnableControllerButtons();
+    // "Download" and "Script Run/Stop" can be used exactly while a controller is current.
+    void UpdateControllerButtons();
 
     void OnAccept() override { SaveIfChanged(); }
     void OnCancel() override { SaveIfChanged(); }
