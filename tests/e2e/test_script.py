@@ -44,14 +44,13 @@ def test_a_typed_program_is_built_downloaded_run_and_stopped(session):
     mark = trace.mark()
     desktop.click(app.main, *SCRIPT["Script Run/Stop"])
     trace.wait_write("_system_command", value=8, mark=mark)
-    running = trace.wait_for(lambda line: line.direction == "ans" and line.name == "_system_status"
-                             and int(line.value) & (1 << 16), mark, what="the script to run")
+    trace.wait_for(lambda line: line.direction == "ans" and line.name == "_system_status"
+                   and int(line.value) & (1 << 16), mark, what="the script to run")
     mark = trace.mark()
     desktop.click(app.main, *SCRIPT["Script Run/Stop"])
     trace.wait_write("_system_command", value=9, mark=mark)
     trace.wait_for(lambda line: line.direction == "ans" and line.name == "_system_status"
                    and not int(line.value) & (1 << 16), mark, what="the script to stop")
-    assert running
 
 
 def test_a_double_click_on_an_error_puts_the_caret_on_its_line(session):
