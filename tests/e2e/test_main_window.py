@@ -33,8 +33,11 @@ def test_scan_fills_the_selector_and_the_tabs_choose_which_page_polls(session):
 
 def test_the_stop_sign_sends_its_five_writes_in_order(session):
     app = session.start()
-    scan(session)
     trace = session.sim.trace
+    session.desktop.click(app.main, *MAIN["stop sign"])  # no controller yet: nothing to stop
+    time.sleep(0.3)
+    assert not trace.lines()
+    scan(session)
     mark = trace.mark()
     session.desktop.click(app.main, *MAIN["stop sign"])
     trace.wait_write("_command", sub=2, value=0, mark=mark)
