@@ -1,6 +1,7 @@
 // The main window: command buttons, controller selector, emergency stop and the five pages.
 #pragma once
 
+#include "KOVA/ExchangeStatus.h"
 #include "comm/scan/ConnectionRegistry.h"
 #include "comm/scan/ScanDevices.h"
 
@@ -28,6 +29,7 @@ class CMotorControlTab;
 class CIoMonitoringTab;
 class CConfigurationTab;
 class CScriptEditorTab;
+class CStatusLine;
 
 inline constexpr const char* kMainWindowTitle = "ZARVO - Kestrova";
 inline constexpr const char* kVersionText = "Version 1.10 (2014/01/29)";
@@ -83,6 +85,8 @@ public:
     CIoMonitoringTab& IoMonitoringPage() { return *m_ioMonitoringPage; }
     CConfigurationTab& ConfigurationPage() { return *m_configurationPage; }
     CScriptEditorTab& ScriptPage() { return *m_scriptPage; }
+    // The foot line naming the last failed exchange with a listed controller.
+    CStatusLine& StatusLine() { return *m_statusLine; }
 
 public slots:
     // Enter: the pages' accept operations run, the window stays open.
@@ -103,6 +107,8 @@ private:
     void RunScan();
     void ListControllers();
     void ApplySelection(int index);
+    void WatchExchanges(const ControllerEntry& entry);
+    void ShowExchangeStatus();
 
     std::unique_ptr<CAppIni> m_settings;
     CConnectionRegistry m_registry;
@@ -112,6 +118,8 @@ private:
     CTabDialog* m_tabs = nullptr;
     QComboBox* m_controllerCombo = nullptr;
     QToolButton* m_emergencyStop = nullptr;
+    CStatusLine* m_statusLine = nullptr;
+    ExchangeStatus m_exchangeStatus;
     CMotorControllerListTab* m_controllerListPage = nullptr;
     CMotorControlTab* m_motorControlPage = nullptr;
     CIoMonitoringTab* m_ioMonitoringPage = nullptr;
