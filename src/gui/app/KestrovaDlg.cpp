@@ -27,6 +27,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -69,7 +70,9 @@ private:
 
 } // namespace
 
-CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent), m_scanSources(MachineSources) {
+CKestrovaDlg::CKestrovaDlg(QWidget* parent)
+    : QDialog(parent), m_scanSources(MachineSources),
+      m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setWindowTitle(QString::fromUtf8(kMainWindowTitle));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -363,7 +366,16 @@ void CKestrovaDlg::ShowHelp() {
         return;
     }
     const QString page = QDir(QCoreApplication::applicationDirPath()).filePath("help.html");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    if (!m_openUrl(QUrl::fromLocalFile(page))) {
+        // Doing nothing would look like a button that is broken.
+        QMessageBox box(QMessageBox::Information, windowTitle(),
+                        tr("No web browser could be started to show the user guide. "
+                           "Open it in a browser of your choice:\n\n%1")
+                            .arg(QDir::toNativeSeparators(page)),
+                        QMessageBox::Ok, this);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        box.exec();
+    }
 }
 
 void CKestrovaDlg::OpenPortConfiguration() {

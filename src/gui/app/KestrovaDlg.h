@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QUrl;
 
 namespace kestrova {
 class CAppIni;
@@ -74,7 +75,11 @@ public:
     bool ScanDevices();
     // True from the start to the end of a scan: no other command may start meanwhile.
     bool IsScanning() const { return m_scanning; }
+    // Opens the user guide in the desktop's browser; without one, says where the guide is.
     void ShowHelp();
+    // How "?" opens the guide; by default the desktop's handler for the file (tests replace it).
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    void SetUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
     void OpenPortConfiguration();
 
     CTabDialog& Tabs() { return *m_tabs; }
@@ -113,6 +118,7 @@ private:
     std::unique_ptr<CAppIni> m_settings;
     CConnectionRegistry m_registry;
     ScanSourceFactory m_scanSources;
+    UrlOpener m_openUrl;
     bool m_scanning = false;
     std::unique_ptr<CRealTimePlotDlg> m_plot;
     CTabDialog* m_tabs = nullptr;
