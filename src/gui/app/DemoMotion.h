@@ -30,6 +30,7 @@ public:
     // Stops the script, gives motor 1 its velocity command back and powers it off again if it
     // was off. Nothing when nothing was started.
     void Undo();
+    bool IsRunning() const { return m_controller != nullptr; }
 
 private:
     CKOVA_Interface* m_controller = nullptr;

@@ -74,28 +74,21 @@ QWidget* ShowControllerList(CKestrovaDlg& mainWindow) {
     return ShowTab(mainWindow, 0);
 }
 
-// The script page after a build of the demo script (in a temporary directory). With demo motion
-// the build is downloaded and started, which is what moves the motor for the later pictures.
-QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow, const ScreenshotOptions& options,
-                              CDemoMotion& motion) {
-    CScriptEditorTab& page = mainWindow.ScriptPage();
+// The demo script in the script page, kept in a temporary directory with its image and listing;
+// the page asks nothing.
+void PutDemoScript(CScriptEditorTab& page) {
     static QTemporaryDir directory;
     page.SetDialogs({[](QWidget*) { return false; }, [](QWidget*, const QString&) {},
                      [](QWidget*, const QString&) { return QString(); }});
     page.PathBox().setText(directory.filePath(QStringLiteral("demo.scr")));
     page.Editor().setPlainText(QString::fromUtf8(kDemoScript));
-    page.BuildScript();
-    CKOVA_Interface* controller = mainWindow.CurrentController();
-    if (options.demoMotion && controller != nullptr) {
-        motion.Start(*controller, page);
-    }
-    ShowTab(mainWindow, 4);
-    return &mainWindow;
 }
 
-// The plot window after two seconds of sampling; graphs are chosen for the picture when none is
-// (they stay chosen for the selection dialog's picture; the settings file is not written).
-QWidget* ShowPlotWithTraces(CKestrovaDlg& mainWindow) {
+// Before the first picture: graphs chosen for the plot when none is (they stay chosen for the
+// selection dialog's picture; the settings file is not written) and the plot sampling from now
+// on, so its picture holds a few seconds. With demo motion the demo script is built, downloaded
+// and started, so every page shows a moving motor.
+void PrepareShots(CKestrovaDlg& mainWindow, const ScreenshotOptions& options, CDemoMotion& motion) {
     CAppIni& settings = mainWindow.Settings();
     const bool noneChosen =
         std::all_of(settings.graphVariable.begin(), settings.graphVariable.end(),
@@ -107,7 +100,34 @@ QWidget* ShowPlotWithTraces(CKestrovaDlg& mainWindow) {
         plot.ApplyGraphSettings();
     }
     plot.show();
-    LetEventsRun(2000);
+    CKOVA_Interface* controller = mainWindow.CurrentController();
+    if (options.demoMotion && controller != nullptr) {
+        CScriptEditorTab& page = mainWindow.ScriptPage();
+        PutDemoScript(page);
+        page.BuildScript();
+        motion.Start(*controller, page);
+    }
+}
+
+// The script page after a build of the demo script; with demo motion, the variables of the
+// script running since the first picture.
+QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow, const CDemoMotion& motion) {
+    CScriptEditorTab& page = mainWindow.ScriptPage();
+    PutDemoScript(page);
+    page.BuildScript();
+    if (motion.IsRunning()) {
+        page.FillVariableList();
+    }
+    ShowTab(mainWindow, 4);
+    return &mainWindow;
+}
+
+// The plot window, sampling since the first picture, in front.
+QWidget* ShowPlotWithTraces(CKestrovaDlg& mainWindow) {
+    CRealTimePlotDlg& plot = mainWindow.RealTimePlot();
+    plot.show();
+    plot.raise();
+    LetEventsRun(1000);
     return &plot;
 }
 
@@ -232,8 +252,7 @@ WizardStep(const std::shared_ptr<std::unique_ptr<CUpdateDlg>>& wizard, int step)
     };
 }
 
-std::vector<Shot> Shots(const QPixmap& scanProgress, const ScreenshotOptions& options,
-                        CDemoMotion& motion) {
+std::vector<Shot> Shots(const QPixmap& scanProgress, const CDemoMotion& motion) {
     auto wizard = std::make_shared<std::unique_ptr<CUpdateDlg>>();
     return {
         {"controller-list", ShowControllerList},
@@ -247,7 +266,7 @@ std::vector<Shot> Shots(const QPixmap& scanProgress, const ScreenshotOptions& op
          })},
         {"script", [](CKestrovaDlg& w) { return ShowTab(w, 4); }},
         {"script-after-build",
-         [&options, &motion](CKestrovaDlg& w) { return ShowScriptAfterBuild(w, options, motion); }},
+         [&motion](CKestrovaDlg& w) { return ShowScriptAfterBuild(w, motion); }},
         {"real-time-plot", ShowPlotWithTraces},
         {"objects-selection", ShowDialog<CObjectsSelectionDlg>([](CKestrovaDlg& w) {
              return std::make_unique<CObjectsSelectionDlg>(w.Settings(), &w);
@@ -266,8 +285,9 @@ std::vector<Shot> Shots(const QPixmap& scanProgress, const ScreenshotOptions& op
 int TakeShots(CKestrovaDlg& mainWindow, const QString& directory, const QPixmap& scanProgress,
               const ScreenshotOptions& options) {
     CDemoMotion motion;
+    PrepareShots(mainWindow, options, motion);
     int number = 1;
-    for (const Shot& shot : Shots(scanProgress, options, motion)) {
+    for (const Shot& shot : Shots(scanProgress, motion)) {
         const QString file = QDir(directory).filePath(
             QStringLiteral("%1-%2.png").arg(number++, 2, 10, QLatin1Char('0')).arg(shot.name));
         QPixmap picture = shot.taken;

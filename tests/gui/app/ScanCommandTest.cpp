@@ -15,6 +15,7 @@
 #include "ui/pages/MotorControlTab.h"
 #include "ui/pages/MotorControllerListTab.h"
 #include "ui/pages/ScriptEditorTab.h"
+#include "widgets/StatusLine.h"
 
 #include "VirtualDevice.h"
 #include "comm/scan/SerialPortList.h"
@@ -280,6 +281,45 @@ private slots:
         kestrova::test::ClickInWindow(powerOn);
         QTest::qWait(150);
         QVERIFY(line.device->Requests().empty());
+    }
+
+    // A write that gets no answer is named at the foot of the main window, with no message box,
+    // until the same exchange succeeds; a new scan starts with a clean line.
+    void aFailedExchangeIsNamedAtTheFootUntilItSucceeds() {
+        ScannedLine line;
+        line.window->ScanDevices();
+        CKestrovaDlg& window = *line.window;
+        // The Controller List without "Update Auto.": nothing polls, only the button writes.
+        window.Tabs().SelectTab(0);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.ControllerListPage().SetAutoUpdate(false);
+        window.ControllerListPage().List().SetTicked(0, true);
+        window.ControllerListPage().UpdateButtons();
+        QCOMPARE(window.StatusLine().Message(), QString());
+        QPushButton* powerOn = nullptr;
+        for (QPushButton* button : window.ControllerListPage().findChildren<QPushButton*>()) {
+            powerOn = button->text() == QStringLiteral("Power ON") ? button : powerOn;
+        }
+        QVERIFY(powerOn != nullptr && powerOn->isEnabled());
+        const QString controller = line.Link() + QStringLiteral(" #1 - Orbis KT-32(30V,3A)");
+
+        line.device->SetFaults({{kestrova::sim::FaultKind::Drop, 100}});
+        kestrova::test::ClickInWindow(*powerOn);
+        QCOMPARE(window.StatusLine().Message(),
+                 controller + QStringLiteral(": write of _command (101/1) failed - no answer"));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+        line.device->SetFaults({});
+        kestrova::test::ClickInWindow(*powerOn);
+        QCOMPARE(window.StatusLine().Message(), QString());
+        QCOMPARE(line.device->GetInt(1, kestrova::obj::kStatus, 1).value_or(0) & 1, 1);
+
+        line.device->SetFaults({{kestrova::sim::FaultKind::Drop, 100}});
+        kestrova::test::ClickInWindow(*powerOn);
+        QVERIFY(!window.StatusLine().Message().isEmpty());
+        line.device->SetFaults({});
+        QVERIFY(window.ScanDevices());
+        QCOMPARE(window.StatusLine().Message(), QString());
     }
 
     void closingTheWindowClosesTheConnections() {
