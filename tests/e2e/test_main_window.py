@@ -2,11 +2,13 @@
 
 import time
 
+from desktop import wait_until
 from places import MAIN
 from session import MAIN_TITLE
 from steps import end_with_escape, is_text_in, open_tab, scan
 
 SELECTOR_BOX = (250, 55, 600, 20)  # the controller selector's text, in window coordinates
+STATUS_FROM_BOTTOM = 19  # the status line's text, from the window's lower edge
 
 
 def test_scan_fills_the_selector_and_the_tabs_choose_which_page_polls(session):
@@ -70,3 +72,22 @@ def test_a_run_that_never_shows_the_script_page_keeps_its_layout_settings(sessio
     session.start(settings=stored)
     settings = end_with_escape(session)
     assert {key: settings[key] for key in stored} == stored
+
+
+def test_a_failed_exchange_is_named_in_the_status_line(session):
+    # A selection typed into the settings file by hand: the supply voltage has no channel 1,
+    # and the controller refuses every sample of it.
+    app = session.start(settings={"_graphVariable1": 1, "_graphChannel1": 1})
+    desktop, trace = session.desktop, session.sim.trace
+    scan(session)
+    main = desktop.geometry(app.main)
+    status_box = (10, main.height - STATUS_FROM_BOTTOM, 900, 14)
+    assert not is_text_in(desktop, app.main, *status_box), "nothing has failed yet"
+
+    desktop.click(app.main, *MAIN["Real-time Plot"])
+    plot = desktop.wait_window("Real-time Plot")
+    desktop.move_window(plot, 0, main.height + 60)
+    trace.wait_for(lambda line: line.name == "_battery_voltage" and line.flag == "error",
+                   trace.mark())
+    wait_until(lambda: is_text_in(desktop, app.main, *status_box) > 30, 10,
+               "the status line to name the refused read")
