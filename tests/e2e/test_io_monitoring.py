@@ -7,8 +7,11 @@ from steps import open_tab, scan
 def test_a_do_button_and_a_typed_temporary_value_are_written(session):
     app = session.start()
     scan(session)
-    open_tab(session, "IO Monitoring")
     desktop, trace = session.desktop, session.sim.trace
+    mark = trace.mark()
+    open_tab(session, "IO Monitoring")
+    # The page's first poll enables the output buttons, as a person sees them come alive.
+    trace.wait_for(lambda line: line.direction == "ans" and line.name == "_do_enable", mark)
 
     mark = trace.mark()
     desktop.click(app.main, *IO_MONITORING["DO1"])
