@@ -14,7 +14,8 @@ constexpr const char* kUsage =
     "                     the controllers it finds\n"
     "  --demo-motion      with --screenshots: power motor 1 of the first controller, download\n"
     "                     and run a script that ramps it between -1000 and +1000 RPM, and put\n"
-    "                     it back at the end. For a virtual controller only: it moves a motor\n"
+    "                     it back at the end (the script stays in the controller). For a\n"
+    "                     virtual controller only: it moves a motor without asking\n"
     "Settings: Kestrova.ini beside the program, in ~/.config/kestrova, or in $KESTROVA_HOME.\n";
 
 // Before the window system is reached, so the usage shows even without a display.

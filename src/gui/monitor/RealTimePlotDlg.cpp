@@ -60,6 +60,10 @@ CRealTimePlotDlg::CRealTimePlotDlg(CKestrovaDlg& mainWindow)
 }
 
 CRealTimePlotDlg::~CRealTimePlotDlg() {
+    // A window never shown in this run was never placed by the user: what is stored stays.
+    if (!m_everShown) {
+        return;
+    }
     CAppIni& settings = m_mainWindow.Settings();
     settings.plotSx = pos().x();
     settings.plotSy = pos().y();
@@ -169,6 +173,11 @@ void CRealTimePlotDlg::StepValueRange(bool forward) {
     m_halfRange = range;
     m_mainWindow.Settings().valueRange = range;
     m_chart->SetValueRange(-range, range);
+}
+
+void CRealTimePlotDlg::showEvent(QShowEvent* event) {
+    m_everShown = true;
+    QDialog::showEvent(event);
 }
 
 void CRealTimePlotDlg::wheelEvent(QWheelEvent* event) {

@@ -23,7 +23,7 @@ public:
     static constexpr int kSamplePeriodMs = 33;
 
     explicit CRealTimePlotDlg(CKestrovaDlg& mainWindow);
-    // Stores the window's place and size.
+    // Stores the window's place and size, if it was shown in this run.
     ~CRealTimePlotDlg() override;
 
     COScopeCtrl& Chart() { return *m_chart; }
@@ -45,6 +45,7 @@ public:
     void PlaceUnlessStored(const QRect& mainWindowFrame);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -61,6 +62,7 @@ private:
     QTimer* m_timer = nullptr;
     double m_halfRange = 1000.0;
     bool m_paused = false;
+    bool m_everShown = false;
 };
 
 } // namespace kestrova::gui

@@ -278,16 +278,36 @@ private slots:
         QCOMPARE(window.RealTimePlot().pos(), QPoint(40, 30));
     }
 
+    void placeAndSizeAreStoredWhenTheWindowGoes_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown and resized") << true;
+        QTest::newRow("never shown: the stored place stays") << false;
+    }
     void placeAndSizeAreStoredWhenTheWindowGoes() {
+        QFETCH(bool, shown);
         IsolatedSettings home;
+        WriteSettings(home, [](CAppIni& s) {
+            s.plotSx = 21;
+            s.plotSy = 22;
+            s.plotDx = 700;
+            s.plotDy = 380;
+        });
         {
             CKestrovaDlg window;
-            window.RealTimePlot().resize(640, 360);
+            CRealTimePlotDlg& plot = window.RealTimePlot();
+            if (shown) {
+                plot.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&plot));
+                plot.resize(640, 360);
+                plot.move(30, 40);
+            }
         }
         CAppIni settings(home.Dir() / "Kestrova.ini", false);
         settings.Load();
-        QCOMPARE(settings.plotDx, 640);
-        QCOMPARE(settings.plotDy, 360);
+        QCOMPARE(settings.plotDx, shown ? 640 : 700);
+        QCOMPARE(settings.plotDy, shown ? 360 : 380);
+        QCOMPARE(settings.plotSx, shown ? 30 : 21);
+        QCOMPARE(settings.plotSy, shown ? 40 : 22);
     }
 };
 
