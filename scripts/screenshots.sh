@@ -35,7 +35,9 @@ pictures() {
     ./build/src/cli/kestrova-cli --port "$sim_link" set _command 1 1 >/dev/null
     ./build/src/cli/kestrova-cli --port "$sim_link" set _velocity_command 1 1200 >/dev/null
     mkdir -p "$out"
-    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale ./build/src/gui/kestrova --screenshots "$out"
+    # --demo-motion runs a ramp script on motor 1: safe here, as this is our own simulator.
+    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale ./build/src/gui/kestrova --screenshots "$out" \
+        --demo-motion
     stop_sim
     rm -rf "$workdir"
     workdir=""

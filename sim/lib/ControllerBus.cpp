@@ -45,6 +45,9 @@ std::optional<ObjectMessage> ControllerBus::Dispatch(VirtualController& controll
         m_log.pop_front();
     }
     m_log.push_back({id, request, answer});
+    if (m_observer) {
+        m_observer(m_log.back());
+    }
     return answer;
 }
 

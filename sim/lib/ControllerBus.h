@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +30,8 @@ struct RequestRecord {
 class ControllerBus {
 public:
     static constexpr size_t kLogLimit = 100000;
+    // Told of every exchange as it happens (the trace file).
+    using RequestObserver = std::function<void(const RequestRecord&)>;
 
     // engines makes each controller's script engine (nullptr: the bytecode machine).
     ControllerBus(const SimConfig& config, FlashMemory& flash, ScriptEngineFactory engines);
@@ -50,10 +53,12 @@ public:
 
     std::vector<RequestRecord> Requests() const { return {m_log.begin(), m_log.end()}; }
     void ClearRequests() { m_log.clear(); }
+    void SetObserver(RequestObserver observer) { m_observer = std::move(observer); }
 
 private:
     std::vector<std::unique_ptr<VirtualController>> m_controllers;
     std::deque<RequestRecord> m_log;
+    RequestObserver m_observer;
 };
 
 } // namespace kestrova::sim

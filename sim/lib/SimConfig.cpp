@@ -109,7 +109,7 @@ std::optional<FaultKind> FaultKindFromName(std::string_view name) {
 std::string_view SimUsage() {
     return "usage: kestrova-sim [--link PATH] [--controller ID:PID]... [--baud N] [--adapter]\n"
            "                    [--state FILE] [--firmware-out FILE] [--wire-delay]\n"
-           "                    [--fault KIND:PERCENT]... [--seed N]\n"
+           "                    [--fault KIND:PERCENT]... [--seed N] [--trace FILE]\n"
            "Serves virtual ZARVO controllers on a pseudo-terminal until SIGTERM or SIGINT.\n"
            "  --link PATH            make PATH a symbolic link to the pseudo-terminal\n"
            "  --controller ID:PID    add a controller (default 1:102); repeat for several\n"
@@ -122,6 +122,16 @@ std::string_view SimUsage() {
            "  --fault KIND:PERCENT   spoil answers: drop, checksum, garbage, wrong-id, split,\n"
            "                         delay\n"
            "  --seed N               repeatable fault pattern\n"
+           "  --trace FILE           write every exchange with a controller to FILE as it\n"
+           "                         happens, one line per request and per answer, fields\n"
+           "                         separated by a tab:\n"
+           "                           MS DIR ID COMMAND TYPE INDEX NAME SUB VALUE [FLAG]\n"
+           "                         MS milliseconds since start; DIR req or ans; ID device\n"
+           "                         id; COMMAND read or write (an answer repeats its\n"
+           "                         request's); TYPE i8 i16 i32 f32; INDEX and NAME the\n"
+           "                         object; SUB sub-index; VALUE the value carried, - for\n"
+           "                         none; FLAG error (refused) or limited (acknowledged\n"
+           "                         with another value than the one written)\n"
            "  --version              print the version and exit\n";
 }
 
@@ -155,13 +165,15 @@ ParsedArguments ParseSimArguments(const std::vector<std::string>& arguments) {
             config.adapter = true;
         } else if (option == "--wire-delay") {
             config.wireDelay = true;
-        } else if (option == "--link" || option == "--state" || option == "--firmware-out") {
+        } else if (option == "--link" || option == "--state" || option == "--firmware-out" ||
+                   option == "--trace") {
             if (!value(text) || text.empty()) {
                 return fail(option + " wants a path");
             }
-            (option == "--link"    ? config.linkPath
-             : option == "--state" ? config.statePath
-                                   : config.firmwareOutPath) = text;
+            (option == "--link"           ? config.linkPath
+             : option == "--state"        ? config.statePath
+             : option == "--firmware-out" ? config.firmwareOutPath
+                                          : config.tracePath) = text;
         } else if (option == "--controller") {
             if (!value(text)) {
                 return fail("--controller wants ID:PID");

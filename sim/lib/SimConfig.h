@@ -30,6 +30,7 @@ struct SimConfig {
     std::string linkPath;        // symbolic link to the pseudo-terminal; empty for none
     std::string statePath;       // flash contents; empty keeps them in memory
     std::string firmwareOutPath; // where the boot loader stores a received image
+    std::string tracePath;       // every exchange as a line of text; empty for none
     bool wireDelay = false;      // answer after the bytes' time on the wire
     std::vector<FaultRule> faults;
     uint32_t faultSeed = 0; // 0 picks a random seed

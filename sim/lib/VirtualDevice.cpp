@@ -3,6 +3,7 @@
 #include "FlashMemory.h"
 #include "LineServer.h"
 #include "PseudoTerminal.h"
+#include "RequestTrace.h"
 
 namespace kestrova::sim {
 
@@ -34,8 +35,19 @@ std::unique_ptr<VirtualDevice> VirtualDevice::Start(const SimConfig& config, std
         return nullptr;
     }
     device->m_slavePath = device->m_terminal->SlavePath();
+    if (!config.tracePath.empty()) {
+        device->m_trace = RequestTrace::Open(config.tracePath, &reason);
+        if (!device->m_trace) {
+            return nullptr;
+        }
+    }
     device->m_server =
         std::make_unique<LineServer>(config, *device->m_terminal, *device->m_flash, engines);
+    if (RequestTrace* trace = device->m_trace.get()) {
+        device->m_server->WithBus([trace](ControllerBus& bus) {
+            bus.SetObserver([trace](const RequestRecord& record) { trace->Write(record); });
+        });
+    }
     device->m_thread = std::thread([server = device->m_server.get()] { server->Run(); });
     return device;
 }

@@ -32,6 +32,7 @@ namespace kestrova::sim {
 class FlashMemory;
 class LineServer;
 class PseudoTerminal;
+class RequestTrace;
 
 class VirtualDevice {
 public:
@@ -83,6 +84,7 @@ private:
     std::string m_slavePath;
     std::unique_ptr<PseudoTerminal> m_terminal;
     std::unique_ptr<FlashMemory> m_flash;
+    std::unique_ptr<RequestTrace> m_trace; // outlives the server that writes to it
     std::unique_ptr<LineServer> m_server;
     std::thread m_thread;
 };

@@ -14,18 +14,27 @@ CKOVA_Interface::CKOVA_Interface(std::string_view portName, int32_t deviceId,
 
 bool CKOVA_Interface::Exchange(uint8_t typeCode, bool isWrite, int index, int subIndex,
                                const ValueBytes& value, WireValue& answer) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    ObjectMessage request;
-    request.command = static_cast<uint8_t>(typeCode | (isWrite ? kClassWrite : kClassRead));
-    request.index = static_cast<uint16_t>(index & 0xFFFF);
-    request.subIndex = static_cast<uint8_t>(subIndex & 0xFF);
-    request.value = isWrite ? value : ValueBytes{};
-    m_lastFailure = ExchangeFailure::None;
-    const bool ok = Transact(request, isWrite, answer);
-    if (ok) {
+    bool ok = false;
+    ExchangeFailure failure = ExchangeFailure::None;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        ObjectMessage request;
+        request.command = static_cast<uint8_t>(typeCode | (isWrite ? kClassWrite : kClassRead));
+        request.index = static_cast<uint16_t>(index & 0xFFFF);
+        request.subIndex = static_cast<uint8_t>(subIndex & 0xFF);
+        request.value = isWrite ? value : ValueBytes{};
         m_lastFailure = ExchangeFailure::None;
-    } else if (m_lastFailure == ExchangeFailure::None) {
-        m_lastFailure = ExchangeFailure::Unknown;
+        ok = Transact(request, isWrite, answer);
+        if (ok) {
+            m_lastFailure = ExchangeFailure::None;
+        } else if (m_lastFailure == ExchangeFailure::None) {
+            m_lastFailure = ExchangeFailure::Unknown;
+        }
+        failure = m_lastFailure;
+    }
+    // Outside the lock: a watcher may show something, and must never hold up another exchange.
+    if (m_observer) {
+        m_observer({index, subIndex, isWrite, failure});
     }
     return ok;
 }

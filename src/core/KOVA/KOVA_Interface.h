@@ -4,6 +4,7 @@
 #include "KOVA/ProtocolFrame.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -41,6 +42,17 @@ enum class ExchangeFailure : uint8_t {
     Unknown
 };
 
+// What one exchange of a connection came to; `failure` is None when it succeeded.
+struct ExchangeReport {
+    int index;
+    int subIndex;
+    bool isWrite;
+    ExchangeFailure failure;
+};
+
+// Told of every exchange, after it ended, on the thread that made it.
+using ExchangeObserver = std::function<void(const ExchangeReport&)>;
+
 // (product id / 10) mod 10, truncating.
 int32_t MotorTypeOf(int32_t productId);
 
@@ -69,6 +81,9 @@ public:
     ExchangeFailure LastFailure() const { return m_lastFailure; }
     // For Identify and for stand-in connections in tests.
     void SetIdentity(const ControllerIdentity& identity) { m_identity = identity; }
+    // Replaces the watcher of this connection's exchanges (none: nobody is told). It watches
+    // only; the exchanges and their order stay as they are.
+    void SetExchangeObserver(ExchangeObserver observer) { m_observer = std::move(observer); }
 
 protected:
     // One request/answer exchange with every check of the link. The lock is held by the caller.
@@ -86,6 +101,7 @@ private:
     int32_t m_responseTimeoutMs;
     ControllerIdentity m_identity;
     ExchangeFailure m_lastFailure = ExchangeFailure::None;
+    ExchangeObserver m_observer;
     std::recursive_mutex m_lock;
 };
 

@@ -62,6 +62,15 @@ std::string ChannelRowName(std::string_view displayName, int channel, int motors
     return name;
 }
 
+ChannelNameParts SplitChannelRowName(std::string_view rowName) {
+    // The last one: a link path may hold " #" itself, a model name does not.
+    const size_t at = rowName.rfind(" #");
+    if (at == std::string_view::npos) {
+        return {{}, rowName};
+    }
+    return {rowName.substr(0, at), rowName.substr(at)};
+}
+
 std::string StatusCellText(int32_t status) {
     return Hex(status, 6);
 }

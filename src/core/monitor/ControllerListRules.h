@@ -25,6 +25,15 @@ ChannelState ChannelStateOf(int32_t status, bool voltageReadOk);
 // The display name of the controller entry, with " [channel/motors]" when it has several motors.
 std::string ChannelRowName(std::string_view displayName, int channel, int motors);
 
+// A row name in two: the link ("/dev/ttyUSB0", "/tmp/demo/link") and what names the controller
+// and channel (" #1 - Orbis KT-32(30V,3A) [1/2]"). A name without the " #" of a display name is
+// all second part.
+struct ChannelNameParts {
+    std::string_view link;
+    std::string_view controller;
+};
+ChannelNameParts SplitChannelRowName(std::string_view rowName);
+
 // Cell texts of the polled columns.
 std::string StatusCellText(int32_t status);   // "%06X"
 std::string FaultCellText(int32_t fault);     // "%04X"

@@ -6,14 +6,14 @@
 namespace kestrova {
 
 ScopeGeometry ComputeScopeGeometry(int clientWidth, int clientHeight, int fontHeight,
-                                   int leftMargin) {
+                                   int leftMargin, int legendRows) {
     ScopeGeometry geometry;
     geometry.clientWidth = clientWidth;
     geometry.clientHeight = clientHeight;
     geometry.plotLeft = leftMargin;
     geometry.plotTop = kScopeTopMargin;
     geometry.plotRight = clientWidth - kScopeRightMargin;
-    geometry.plotBottom = clientHeight - (2 * fontHeight + 10);
+    geometry.plotBottom = clientHeight - (legendRows * fontHeight + 10);
     return geometry;
 }
 

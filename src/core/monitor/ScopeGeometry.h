@@ -33,10 +33,11 @@ struct ScopeGeometry {
     int PlotHeight() const { return plotBottom - plotTop; }
 };
 
-// The room below the plot holds two legend rows of the label font (fontHeight pixels each).
-// leftMargin is widened by the control when its value labels need more than the usual 60 pixels.
+// The room below the plot holds legend rows of the label font (fontHeight pixels each): the
+// classic two, more when the trace names need them. leftMargin is widened by the control when its
+// value labels need more than the usual 60 pixels.
 ScopeGeometry ComputeScopeGeometry(int clientWidth, int clientHeight, int fontHeight,
-                                   int leftMargin = kScopePlotLeftMargin);
+                                   int leftMargin = kScopePlotLeftMargin, int legendRows = 2);
 
 // y of grid line i (1 .. gridLines), in integer arithmetic so grid and labels agree.
 int GridLineY(const ScopeGeometry& geometry, int line, int gridLines);

@@ -42,12 +42,23 @@ struct LegendEntry {
     int nameWidth;
 };
 
-// Entries from left to right below the plot; an entry that does not fit starts the second row.
-// The second row never starts over (which would write names over each other): a name that does
-// not fit there gets only the room that is left, and none once that is gone. The second row ends
-// left of `reservedRight` so it stays clear of the horizontal title.
+// The classic room below the plot: two rows of names.
+inline constexpr int kLegendClassicRows = 2;
+
+// The rows the legend needs so every named trace keeps its whole name (at least the classic two):
+// names follow each other, a name that does not fit starts the next row, and the last row ends
+// left of `reservedRight` so it stays clear of the horizontal title. Only a name longer than a
+// whole row is cut, to that row.
+int LegendRowsNeeded(const ScopeGeometry& geometry, std::span<const int> nameWidths,
+                     int reservedRight);
+
+// Entries from left to right, row by row, in `rows` rows below the plot (row r at
+// plotBottom + 3 + r * (nameHeight - 1)). With the rows LegendRowsNeeded asks for, every named
+// trace has its entry. With fewer (a chart too low for them), the last row never starts over
+// (which would write names over each other): a name that does not fit there gets only the room
+// that is left, and none once that is gone.
 std::vector<LegendEntry> LayoutLegend(const ScopeGeometry& geometry,
                                       std::span<const int> nameWidths, int nameHeight,
-                                      int reservedRight);
+                                      int reservedRight, int rows = kLegendClassicRows);
 
 } // namespace kestrova

@@ -21,4 +21,18 @@ inline WindowPosition ClampWindowPosition(WindowPosition saved, int width, int h
     return {clamp(saved.x, screenWidth - width - 1), clamp(saved.y, screenHeight - height - 1)};
 }
 
+struct WindowRect {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// Where a window of this size goes when it has no stored place yet: beside its owner on the
+// right, else below it, else on its left, else above it, the first that lies wholly on the
+// screen, `gap` pixels from the owner. When none does, the place on the screen that covers least
+// of the owner. Always on the screen as far as the window's size allows.
+WindowPosition PlaceBesideOwner(const WindowRect& owner, int width, int height,
+                                const WindowRect& screen, int gap);
+
 } // namespace kestrova

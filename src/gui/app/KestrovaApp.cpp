@@ -26,10 +26,16 @@ bool CKestrovaApp::ParseOptions(const QStringList& arguments, StartOptions& opti
                 return false;
             }
             options.screenshotDirectory = arguments[++i];
+        } else if (argument == QLatin1String("--demo-motion")) {
+            options.demoMotion = true;
         } else {
             error = QStringLiteral("unknown option: %1").arg(argument);
             return false;
         }
+    }
+    if (options.demoMotion && options.screenshotDirectory.isEmpty()) {
+        error = QStringLiteral("--demo-motion only goes with --screenshots");
+        return false;
     }
     return true;
 }
@@ -65,7 +71,7 @@ int CKestrovaApp::Run(const StartOptions& options) {
             // A relative DIR means where the command was typed.
             const QString target =
                 QDir(startDirectory).absoluteFilePath(options.screenshotDirectory);
-            result = RunScreenshots(mainWindow, target);
+            result = RunScreenshots(mainWindow, target, {options.demoMotion});
         }
     }
     timer.Stop();

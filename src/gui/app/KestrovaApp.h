@@ -7,6 +7,7 @@ namespace kestrova::gui {
 
 struct StartOptions {
     QString screenshotDirectory; // non-empty: write pictures of every window there and exit
+    bool demoMotion = false;     // the pictures may power and drive motor 1 (demo simulator only)
 };
 
 class CKestrovaApp {

@@ -11,6 +11,7 @@
 #include "ui/pages/MotorControlTab.h"
 #include "ui/pages/MotorControllerListTab.h"
 #include "ui/pages/ScriptEditorTab.h"
+#include "widgets/StatusLine.h"
 
 #include "KOVA/EmergencyStop.h"
 #include "KOVA/KOVA_Interface.h"
@@ -28,6 +29,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -72,7 +74,9 @@ private:
 
 } // namespace
 
-CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent), m_scanSources(MachineSources) {
+CKestrovaDlg::CKestrovaDlg(QWidget* parent)
+    : QDialog(parent), m_scanSources(MachineSources),
+      m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setWindowTitle(QString::fromUtf8(kMainWindowTitle));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -103,17 +107,22 @@ CKestrovaDlg::CKestrovaDlg(QWidget* parent) : QDialog(parent), m_scanSources(Mac
     layout->addLayout(top);
 
     m_plot = std::make_unique<CRealTimePlotDlg>(*this);
-    m_plot->setVisible(m_settings->showPlot != 0);
 
     m_tabs = new CTabDialog(this);
     layout->addWidget(m_tabs);
     BuildPages();
+    m_statusLine = new CStatusLine(this);
+    m_statusLine->setObjectName(QStringLiteral("exchangeStatus"));
+    layout->addWidget(m_statusLine);
 
     const int saved = m_settings->tabSel;
     const int tab = saved < 0 ? 0 : (saved > m_tabs->count() - 1 ? m_tabs->count() - 1 : saved);
     m_tabs->SelectTab(tab);
 
     PlaceWindow();
+    // Where the main window stands is known only now.
+    m_plot->PlaceUnlessStored(frameGeometry());
+    m_plot->setVisible(m_settings->showPlot != 0);
 }
 
 CKestrovaDlg::~CKestrovaDlg() {
@@ -239,7 +248,7 @@ void CKestrovaDlg::NotifyControllerChanged() {
     m_ioMonitoringPage->LoadChannelCounts();
     m_ioMonitoringPage->LoadChannelFunctions();
     m_configurationPage->OnControllerChanged();
-    m_scriptPage->EnableControllerButtons();
+    m_scriptPage->UpdateControllerButtons();
 }
 
 void CKestrovaDlg::EmergencyStop() {
@@ -295,6 +304,10 @@ void CKestrovaDlg::DropAllControllers() {
     m_controllerListPage->ClearRows();
     // Closes every port, so a link of the wizard's own can take one.
     m_registry.CloseAllConnections();
+    m_exchangeStatus.Clear();
+    ShowExchangeStatus();
+    // Controls that still looked live would do nothing when clicked.
+    NotifyControllerChanged();
 }
 
 bool CKestrovaDlg::ScanDevices() {
@@ -306,11 +319,15 @@ bool CKestrovaDlg::ScanDevices() {
         m_registry.SetCurrentController(nullptr);
         m_controllerCombo->clear();
         m_controllerListPage->ClearRows();
+        m_exchangeStatus.Clear();
+        ShowExchangeStatus();
         RunScan();
         ListControllers();
     }
     if (m_controllerCombo->count() > 0) {
         ApplySelection(0);
+    } else {
+        NotifyControllerChanged();
     }
     return true;
 }
@@ -329,6 +346,7 @@ void CKestrovaDlg::RunScan() {
 
 void CKestrovaDlg::ListControllers() {
     for (const ControllerEntry& entry : m_registry.Controllers()) {
+        WatchExchanges(entry);
         m_controllerCombo->addItem(QString::fromStdString(entry.displayName),
                                    QVariant::fromValue(reinterpret_cast<quintptr>(
                                        static_cast<CKOVA_Interface*>(entry.connection.get()))));
@@ -336,13 +354,36 @@ void CKestrovaDlg::ListControllers() {
     }
 }
 
+void CKestrovaDlg::WatchExchanges(const ControllerEntry& entry) {
+    // The registry owns the connection and empties itself before this window goes.
+    entry.connection->SetExchangeObserver(
+        [this, name = entry.displayName](const ExchangeReport& report) {
+            if (m_exchangeStatus.Record(name, report)) {
+                ShowExchangeStatus();
+            }
+        });
+}
+
+void CKestrovaDlg::ShowExchangeStatus() {
+    m_statusLine->ShowMessage(QString::fromStdString(m_exchangeStatus.Text()));
+}
+
 void CKestrovaDlg::ShowHelp() {
     if (m_scanning) {
         return;
     }
-    const std::filesystem::path page =
-        HelpPagePath(QCoreApplication::applicationDirPath().toStdString());
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+    const QString page = QString::fromStdString(
+        HelpPagePath(QCoreApplication::applicationDirPath().toStdString()).string());
+    if (!m_openUrl(QUrl::fromLocalFile(page))) {
+        // Doing nothing would look like a button that is broken.
+        QMessageBox box(QMessageBox::Information, windowTitle(),
+                        tr("No web browser could be started to show the user guide. "
+                           "Open it in a browser of your choice:\n\n%1")
+                            .arg(QDir::toNativeSeparators(page)),
+                        QMessageBox::Ok, this);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        box.exec();
+    }
 }
 
 void CKestrovaDlg::OpenPortConfiguration() {

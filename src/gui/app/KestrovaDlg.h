@@ -1,6 +1,7 @@
 // The main window: command buttons, controller selector, emergency stop and the five pages.
 #pragma once
 
+#include "KOVA/ExchangeStatus.h"
 #include "comm/scan/ConnectionRegistry.h"
 #include "comm/scan/ScanDevices.h"
 
@@ -13,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QUrl;
 
 namespace kestrova {
 class CAppIni;
@@ -28,6 +30,7 @@ class CMotorControlTab;
 class CIoMonitoringTab;
 class CConfigurationTab;
 class CScriptEditorTab;
+class CStatusLine;
 
 inline constexpr const char* kMainWindowTitle = "ZARVO - Kestrova";
 inline constexpr const char* kVersionText = "Version 1.10 (2014/01/29)";
@@ -56,10 +59,12 @@ public:
     // Refused while a scan runs.
     void SelectController(int index);
     // Tells the pages that the current controller changed: list, motor, IO, configuration, script.
+    // With none current they show their state for no controller.
     void NotifyControllerChanged();
 
-    // No controller afterwards: none current, the selector and the Controller List emptied and
-    // every connection closed, so a link of its own (the firmware download) can take a port.
+    // No controller afterwards: none current, the selector and the Controller List emptied,
+    // every connection closed, so a link of its own (the firmware download) can take a port, and
+    // the pages in their state for no controller.
     void DropAllControllers();
 
     void EmergencyStop();
@@ -70,7 +75,11 @@ public:
     bool ScanDevices();
     // True from the start to the end of a scan: no other command may start meanwhile.
     bool IsScanning() const { return m_scanning; }
+    // Opens the user guide in the desktop's browser; without one, says where the guide is.
     void ShowHelp();
+    // How "?" opens the guide; by default the desktop's handler for the file (tests replace it).
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    void SetUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
     void OpenPortConfiguration();
 
     CTabDialog& Tabs() { return *m_tabs; }
@@ -81,6 +90,8 @@ public:
     CIoMonitoringTab& IoMonitoringPage() { return *m_ioMonitoringPage; }
     CConfigurationTab& ConfigurationPage() { return *m_configurationPage; }
     CScriptEditorTab& ScriptPage() { return *m_scriptPage; }
+    // The foot line naming the last failed exchange with a listed controller.
+    CStatusLine& StatusLine() { return *m_statusLine; }
 
 public slots:
     // Enter: the pages' accept operations run, the window stays open.
@@ -101,15 +112,20 @@ private:
     void RunScan();
     void ListControllers();
     void ApplySelection(int index);
+    void WatchExchanges(const ControllerEntry& entry);
+    void ShowExchangeStatus();
 
     std::unique_ptr<CAppIni> m_settings;
     CConnectionRegistry m_registry;
     ScanSourceFactory m_scanSources;
+    UrlOpener m_openUrl;
     bool m_scanning = false;
     std::unique_ptr<CRealTimePlotDlg> m_plot;
     CTabDialog* m_tabs = nullptr;
     QComboBox* m_controllerCombo = nullptr;
     QToolButton* m_emergencyStop = nullptr;
+    CStatusLine* m_statusLine = nullptr;
+    ExchangeStatus m_exchangeStatus;
     CMotorControllerListTab* m_controllerListPage = nullptr;
     CMotorControlTab* m_motorControlPage = nullptr;
     CIoMonitoringTab* m_ioMonitoringPage = nullptr;

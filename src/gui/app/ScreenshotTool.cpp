@@ -1,6 +1,7 @@
 #include "app/ScreenshotTool.h"
 
 #include "app/CommPortCfgDlg.h"
+#include "app/DemoMotion.h"
 #include "app/KestrovaDlg.h"
 #include "app/ScanProgressDlg.h"
 #include "app/TabDialog.h"
@@ -37,7 +38,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace kestrova::gui {
@@ -74,62 +74,21 @@ QWidget* ShowControllerList(CKestrovaDlg& mainWindow) {
     return ShowTab(mainWindow, 0);
 }
 
-constexpr const char* kDemoScript = "// Ramp motor 1 up and down\n"
-                                    "speed = 0;\n"
-                                    "step = 50;\n"
-                                    "loop:\n"
-                                    "    speed += step;\n"
-                                    "    if (speed >= 1000 || speed <= -1000) step = -step;\n"
-                                    "    setv(_vc, 1, speed);\n"
-                                    "    sleep(100);\n"
-                                    "    goto loop;\n";
-
-// What the pictures did to the controller, undone when they are all taken.
-struct ControllerRestore {
-    CKOVA_Interface* controller = nullptr;
-    std::optional<int32_t> velocityCommand; // motor 1's, before the demo script drove it
-
-    void Undo() {
-        if (controller == nullptr) {
-            return;
-        }
-        int32_t stop = syscmd::kStopScript;
-        controller->SetVal(stop, obj::kSystemCommand, 0);
-        if (velocityCommand) {
-            int32_t command = *velocityCommand;
-            controller->SetVal(command, obj::kVelocityCommand, 1);
-        }
-        controller = nullptr;
-    }
-};
-
-// The script page after a build of a demo script, and with a controller its download, start and
-// variables. The script and its outputs live in a temporary directory, and the script is stopped
-// once every picture is taken.
-QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow, ControllerRestore& restore) {
-    CScriptEditorTab& page = mainWindow.ScriptPage();
+// The demo script in the script page, kept in a temporary directory with its image and listing;
+// the page asks nothing.
+void PutDemoScript(CScriptEditorTab& page) {
     static QTemporaryDir directory;
     page.SetDialogs({[](QWidget*) { return false; }, [](QWidget*, const QString&) {},
                      [](QWidget*, const QString&) { return QString(); }});
     page.PathBox().setText(directory.filePath(QStringLiteral("demo.scr")));
     page.Editor().setPlainText(QString::fromUtf8(kDemoScript));
-    page.BuildScript();
-    if (CKOVA_Interface* controller = mainWindow.CurrentController()) {
-        int32_t velocityCommand = 0;
-        restore.controller = controller;
-        if (controller->GetVal(velocityCommand, obj::kVelocityCommand, 1)) {
-            restore.velocityCommand = velocityCommand;
-        }
-        page.DownloadScript();
-        page.RunStopScript();
-    }
-    ShowTab(mainWindow, 4);
-    return &mainWindow;
 }
 
-// The plot window after two seconds of sampling; graphs are chosen for the picture when none is
-// (they stay chosen for the selection dialog's picture; the settings file is not written).
-QWidget* ShowPlotWithTraces(CKestrovaDlg& mainWindow) {
+// Before the first picture: graphs chosen for the plot when none is (they stay chosen for the
+// selection dialog's picture; the settings file is not written) and the plot sampling from now
+// on, so its picture holds a few seconds. With demo motion the demo script is built, downloaded
+// and started, so every page shows a moving motor.
+void PrepareShots(CKestrovaDlg& mainWindow, const ScreenshotOptions& options, CDemoMotion& motion) {
     CAppIni& settings = mainWindow.Settings();
     const bool noneChosen =
         std::all_of(settings.graphVariable.begin(), settings.graphVariable.end(),
@@ -141,7 +100,34 @@ QWidget* ShowPlotWithTraces(CKestrovaDlg& mainWindow) {
         plot.ApplyGraphSettings();
     }
     plot.show();
-    LetEventsRun(2000);
+    CKOVA_Interface* controller = mainWindow.CurrentController();
+    if (options.demoMotion && controller != nullptr) {
+        CScriptEditorTab& page = mainWindow.ScriptPage();
+        PutDemoScript(page);
+        page.BuildScript();
+        motion.Start(*controller, page);
+    }
+}
+
+// The script page after a build of the demo script; with demo motion, the variables of the
+// script running since the first picture.
+QWidget* ShowScriptAfterBuild(CKestrovaDlg& mainWindow, const CDemoMotion& motion) {
+    CScriptEditorTab& page = mainWindow.ScriptPage();
+    PutDemoScript(page);
+    page.BuildScript();
+    if (motion.IsRunning()) {
+        page.FillVariableList();
+    }
+    ShowTab(mainWindow, 4);
+    return &mainWindow;
+}
+
+// The plot window, sampling since the first picture, in front.
+QWidget* ShowPlotWithTraces(CKestrovaDlg& mainWindow) {
+    CRealTimePlotDlg& plot = mainWindow.RealTimePlot();
+    plot.show();
+    plot.raise();
+    LetEventsRun(1000);
     return &plot;
 }
 
@@ -266,7 +252,7 @@ WizardStep(const std::shared_ptr<std::unique_ptr<CUpdateDlg>>& wizard, int step)
     };
 }
 
-std::vector<Shot> Shots(const QPixmap& scanProgress, ControllerRestore& restore) {
+std::vector<Shot> Shots(const QPixmap& scanProgress, const CDemoMotion& motion) {
     auto wizard = std::make_shared<std::unique_ptr<CUpdateDlg>>();
     return {
         {"controller-list", ShowControllerList},
@@ -280,7 +266,7 @@ std::vector<Shot> Shots(const QPixmap& scanProgress, ControllerRestore& restore)
          })},
         {"script", [](CKestrovaDlg& w) { return ShowTab(w, 4); }},
         {"script-after-build",
-         [&restore](CKestrovaDlg& w) { return ShowScriptAfterBuild(w, restore); }},
+         [&motion](CKestrovaDlg& w) { return ShowScriptAfterBuild(w, motion); }},
         {"real-time-plot", ShowPlotWithTraces},
         {"objects-selection", ShowDialog<CObjectsSelectionDlg>([](CKestrovaDlg& w) {
              return std::make_unique<CObjectsSelectionDlg>(w.Settings(), &w);
@@ -297,9 +283,11 @@ std::vector<Shot> Shots(const QPixmap& scanProgress, ControllerRestore& restore)
 }
 
 int TakeShots(CKestrovaDlg& mainWindow, const QString& directory, const QPixmap& scanProgress,
-              ControllerRestore& restore) {
+              const ScreenshotOptions& options) {
+    CDemoMotion motion;
+    PrepareShots(mainWindow, options, motion);
     int number = 1;
-    for (const Shot& shot : Shots(scanProgress, restore)) {
+    for (const Shot& shot : Shots(scanProgress, motion)) {
         const QString file = QDir(directory).filePath(
             QStringLiteral("%1-%2.png").arg(number++, 2, 10, QLatin1Char('0')).arg(shot.name));
         QPixmap picture = shot.taken;
@@ -324,7 +312,8 @@ int TakeShots(CKestrovaDlg& mainWindow, const QString& directory, const QPixmap&
 
 } // namespace
 
-int RunScreenshots(CKestrovaDlg& mainWindow, const QString& directory) {
+int RunScreenshots(CKestrovaDlg& mainWindow, const QString& directory,
+                   const ScreenshotOptions& options) {
     if (!QDir().mkpath(directory)) {
         std::fprintf(stderr, "kestrova: cannot create %s\n", qPrintable(directory));
         return 1;
@@ -344,10 +333,7 @@ int RunScreenshots(CKestrovaDlg& mainWindow, const QString& directory) {
     // The pictures choose tabs, files, ports and graphs of their own; the user's settings file
     // stays as it was.
     mainWindow.Settings().SetSaveOnDestroy(false);
-    ControllerRestore restore;
-    const int result = TakeShots(mainWindow, directory, scanProgress, restore);
-    restore.Undo();
-    return result;
+    return TakeShots(mainWindow, directory, scanProgress, options);
 }
 
 } // namespace kestrova::gui

@@ -10,11 +10,18 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestrova [--screenshots DIR] [--version]\n"
-    "  --screenshots DIR  scan, then write a picture of every page and window to DIR/NN-name.png\n"
-    "                     and exit\n"
+    "usage: kestrova [--screenshots DIR [--demo-motion]] [--version]\n"
+    "  --screenshots DIR  scan the ports named in the settings (scanPorts), write a picture of\n"
+    "                     every page and window to DIR/NN-name.png and exit; only reads from\n"
+    "                     the controllers it finds\n"
+    "  --demo-motion      with --screenshots: power motor 1 of the first controller, download\n"
+    "                     and run a script that ramps it between -1000 and +1000 RPM, and put\n"
+    "                     it back at the end (the script stays in the controller). For a\n"
+    "                     virtual controller only: it moves a motor without asking\n"
     "  --version          print the version and exit\n"
-    "Settings: Kestrova.ini beside the program, in ~/.config/kestrova, or in $KESTROVA_HOME.\n";
+    "Settings: Kestrova.ini in $KESTROVA_HOME, at the top of a build tree, beside the program in "
+    "a\n"
+    "folder you own, or in $XDG_CONFIG_HOME/kestrova (~/.config/kestrova).\n";
 
 // Before the window system is reached, so these answer even without a display.
 bool HasOption(int argc, char** argv, const char* name, const char* shortName = nullptr) {

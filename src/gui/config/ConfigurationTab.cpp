@@ -162,6 +162,11 @@ void CConfigurationTab::OnControllerChanged() {
             Button(ConfigButton::CopyMotor1ToMotor2).setVisible(OffersMotorCopy(productId));
         }
         Build();
+    } else if (controller == nullptr) {
+        // The controller went (a firmware update, a scan that found nothing): the next one is
+        // read afresh even on the same port and id, as its firmware may have changed.
+        m_rememberedPort.clear();
+        m_rememberedNumber = -1;
     }
     SetControlsEnabled(controller != nullptr);
 }

@@ -34,8 +34,8 @@ QPushButton* StripButton(const QString& text, QWidget* parent) {
 
 } // namespace
 
-CRealTimePlotDlg::CRealTimePlotDlg(CKestrovaDlg& mainWindow, QWidget* parent)
-    : QDialog(parent), m_mainWindow(mainWindow) {
+CRealTimePlotDlg::CRealTimePlotDlg(CKestrovaDlg& mainWindow)
+    : QDialog(&mainWindow), m_mainWindow(mainWindow) {
     setWindowTitle(QStringLiteral("Real-time Plot"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -60,6 +60,10 @@ CRealTimePlotDlg::CRealTimePlotDlg(CKestrovaDlg& mainWindow, QWidget* parent)
 }
 
 CRealTimePlotDlg::~CRealTimePlotDlg() {
+    // A window never shown in this run was never placed by the user: what is stored stays.
+    if (!m_everShown) {
+        return;
+    }
     CAppIni& settings = m_mainWindow.Settings();
     settings.plotSx = pos().x();
     settings.plotSy = pos().y();
@@ -104,6 +108,22 @@ void CRealTimePlotDlg::PlaceWindow() {
         move(placed.x, placed.y);
     }
     resize(size);
+}
+
+void CRealTimePlotDlg::PlaceUnlessStored(const QRect& mainWindowFrame) {
+    const CAppIni& settings = m_mainWindow.Settings();
+    const QScreen* display = m_mainWindow.screen();
+    if (settings.Find("_plotSx") || settings.Find("_plotSy") || display == nullptr) {
+        return;
+    }
+    const QRect area = display->availableGeometry();
+    // Room for the window managers' frames as well.
+    constexpr int kGap = 16;
+    const WindowPosition placed = PlaceBesideOwner(
+        {mainWindowFrame.x(), mainWindowFrame.y(), mainWindowFrame.width(),
+         mainWindowFrame.height()},
+        width(), height(), {area.x(), area.y(), area.width(), area.height()}, kGap);
+    move(placed.x, placed.y);
 }
 
 void CRealTimePlotDlg::SetUpChart() {
@@ -153,6 +173,11 @@ void CRealTimePlotDlg::StepValueRange(bool forward) {
     m_halfRange = range;
     m_mainWindow.Settings().valueRange = range;
     m_chart->SetValueRange(-range, range);
+}
+
+void CRealTimePlotDlg::showEvent(QShowEvent* event) {
+    m_everShown = true;
+    QDialog::showEvent(event);
 }
 
 void CRealTimePlotDlg::wheelEvent(QWheelEvent* event) {

@@ -1,5 +1,6 @@
 // The real-time plot window: samples up to eight objects of the current controller about thirty
-// times a second into a strip chart. A modeless top-level window owned by the main window.
+// times a second into a strip chart. A modeless top-level window owned by the main window: the
+// main window runs modally, and only a window it owns still takes input meanwhile.
 #pragma once
 
 #include "monitor/PlotSampler.h"
@@ -7,6 +8,7 @@
 #include <QDialog>
 
 class QLabel;
+class QRect;
 class QPushButton;
 class QTimer;
 
@@ -20,8 +22,8 @@ class CRealTimePlotDlg : public QDialog {
 public:
     static constexpr int kSamplePeriodMs = 33;
 
-    explicit CRealTimePlotDlg(CKestrovaDlg& mainWindow, QWidget* parent = nullptr);
-    // Stores the window's place and size.
+    explicit CRealTimePlotDlg(CKestrovaDlg& mainWindow);
+    // Stores the window's place and size, if it was shown in this run.
     ~CRealTimePlotDlg() override;
 
     COScopeCtrl& Chart() { return *m_chart; }
@@ -38,8 +40,12 @@ public:
     void SetPaused(bool paused);
     // The chart's history as CSV; false (and nothing written) when the file cannot be made.
     bool SaveCsv(const QString& path);
+    // The first time, with no place stored yet: beside or below the main window (given by its
+    // frame), on the screen, rather than over it.
+    void PlaceUnlessStored(const QRect& mainWindowFrame);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -56,6 +62,7 @@ private:
     QTimer* m_timer = nullptr;
     double m_halfRange = 1000.0;
     bool m_paused = false;
+    bool m_everShown = false;
 };
 
 } // namespace kestrova::gui

@@ -182,6 +182,8 @@ class KOVASerialAnswerTest : public KOVASerialTest,
 TEST_P(KOVASerialAnswerTest, ChecksTheAnswerAndPurgesWhenTheLineMayHoldLeftovers) {
     const AnswerCase& c = GetParam();
     Respond([&c](uint8_t, const ObjectMessage& request) { return c.answer(request); });
+    std::vector<ExchangeReport> reports;
+    controller.SetExchangeObserver([&reports](const ExchangeReport& r) { reports.push_back(r); });
     int32_t value = -99;
     int32_t written = 5000;
     const bool ok = c.isWrite ? controller.SetVal(written, obj::kVelocity, 2)
@@ -194,6 +196,12 @@ TEST_P(KOVASerialAnswerTest, ChecksTheAnswerAndPurgesWhenTheLineMayHoldLeftovers
     if (c.isWrite && !ok) {
         EXPECT_EQ(written, 5000);
     }
+    // The watcher hears of the exchange once, with the same verdict.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].index, obj::kVelocity);
+    EXPECT_EQ(reports[0].subIndex, 2);
+    EXPECT_EQ(reports[0].isWrite, c.isWrite);
+    EXPECT_EQ(reports[0].failure, c.failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, KOVASerialAnswerTest, ::testing::ValuesIn(kAnswerCases),

@@ -41,6 +41,27 @@ TEST(ChannelRowNameTest, ChannelSuffixOnlyWithSeveralMotors) {
     EXPECT_EQ(ChannelRowName("ttyUSB0 #2 - QX-D700", 1, 1), "ttyUSB0 #2 - QX-D700");
 }
 
+TEST(SplitChannelRowNameTest, TheLinkIsWhatComesBeforeTheDeviceId) {
+    struct Case {
+        std::string_view name;
+        std::string_view link;
+        std::string_view controller;
+    };
+    const Case cases[] = {
+        {"/tmp/kestrova-demo.x1/link #1 - Orbis KT-32(30V,3A) [2/2]", "/tmp/kestrova-demo.x1/link",
+         " #1 - Orbis KT-32(30V,3A) [2/2]"},
+        {"ttyUSB0 #12 - QX-D700", "ttyUSB0", " #12 - QX-D700"},
+        {"/tmp/odd #name/link #3 - QX-D700", "/tmp/odd #name/link", " #3 - QX-D700"},
+        {"no device id", "", "no device id"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        const ChannelNameParts parts = SplitChannelRowName(c.name);
+        EXPECT_EQ(parts.link, c.link) << c.name;
+        EXPECT_EQ(parts.controller, c.controller) << c.name;
+    }
+}
+
 struct CellCase {
     std::string actual;
     std::string expected;

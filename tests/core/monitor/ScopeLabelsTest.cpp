@@ -124,5 +124,66 @@ TEST_F(LegendLayout, NamesPastTheRoomOfTheSecondRowAreLeftOut) {
     EXPECT_EQ(entries[2].nameWidth, kReservedRight - (486 + 12));
 }
 
+// Every named trace keeps its whole name once the legend has the rows it asks for.
+struct RowsCase {
+    const char* what;
+    std::vector<int> widths;
+    int rows;
+};
+
+class LegendRows : public LegendLayout, public testing::WithParamInterface<RowsCase> {};
+
+TEST_P(LegendRows, EveryNameGetsItsEntryWithoutOverlap) {
+    const RowsCase& c = GetParam();
+    const int rows = LegendRowsNeeded(g, c.widths, kReservedRight);
+    EXPECT_EQ(rows, c.rows) << c.what;
+    const ScopeGeometry withRows = ComputeScopeGeometry(800, 300, 12, kScopePlotLeftMargin, rows);
+    const auto entries = LayoutLegend(withRows, c.widths, kNameHeight, kReservedRight, rows);
+    std::vector<int> named;
+    for (size_t trace = 0; trace < c.widths.size(); ++trace) {
+        if (c.widths[trace] > 0) {
+            named.push_back(static_cast<int>(trace));
+        }
+    }
+    ASSERT_EQ(entries.size(), named.size()) << c.what;
+    const int lastRowY = withRows.plotBottom + 3 + (rows - 1) * (kNameHeight - 1);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const LegendEntry& e = entries[i];
+        EXPECT_EQ(e.trace, named[i]) << c.what;
+        EXPECT_EQ(e.nameWidth, c.widths[e.trace]) << c.what << " trace " << e.trace;
+        EXPECT_GT(e.y, withRows.plotBottom) << c.what;
+        EXPECT_LE(e.y, lastRowY) << c.what;
+        const int end = e.x + 12 + e.nameWidth;
+        EXPECT_LE(end, e.y == lastRowY ? kReservedRight : withRows.plotRight) << c.what;
+        if (i > 0 && entries[i - 1].y == e.y) {
+            EXPECT_GE(e.x, entries[i - 1].x + 12 + entries[i - 1].nameWidth) << c.what;
+        }
+    }
+    // The rows fit below the plot inside the control.
+    EXPECT_LE(lastRowY + kNameHeight, 300) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LegendRows,
+    testing::Values(
+        RowsCase{"four short names", {60, 60, 60, 60, 0, 0, 0, 0}, 2},
+        // Graph 8 used to be dropped: the second row is full after graph 7.
+        RowsCase{"eight wide names", std::vector<int>(8, 150), 3},
+        RowsCase{"eight names of the longest kind", {170, 165, 160, 175, 170, 140, 150, 180}, 3},
+        RowsCase{"gaps between named graphs", {150, 0, 150, 0, 150, 150, 0, 150}, 2},
+        RowsCase{"no names", std::vector<int>(8, 0), 2}));
+
+TEST_F(LegendLayout, ANameLongerThanARowIsCutAndTheNextStartsAFreshRow) {
+    const std::vector<int> widths = {900, 100, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(LegendRowsNeeded(g, widths, kReservedRight), 2);
+    const auto entries = LayoutLegend(g, widths, kNameHeight, kReservedRight, 2);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].x, 62);
+    EXPECT_EQ(entries[0].nameWidth, g.plotRight - 12 - (62 + 12));
+    EXPECT_EQ(entries[1].x, 62);
+    EXPECT_EQ(entries[1].y, g.plotBottom + kNameHeight + 2);
+    EXPECT_EQ(entries[1].nameWidth, 100);
+}
+
 } // namespace
 } // namespace kestrova

@@ -1,5 +1,7 @@
 #include "GuiTestMain.h"
+#include "support/MessageBoxCatcher.h"
 #include "support/RecordingController.h"
+#include "support/WindowInput.h"
 
 #include "app/KestrovaDlg.h"
 #include "app/TabDialog.h"
@@ -7,9 +9,11 @@
 #include "settings/AppIni.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 using kestrova::CAppIni;
 using kestrova::gui::CKestrovaDlg;
@@ -116,6 +120,37 @@ private slots:
         window.SetCurrentController(nullptr);
         window.EmergencyStop();
         QVERIFY(controller.exchanges.empty());
+    }
+
+    // "?" opens the guide beside the program; where no browser can be started it says where
+    // the guide is instead of doing nothing.
+    void helpWithoutABrowserSaysWhereTheGuideIs_data() {
+        QTest::addColumn<bool>("browserStarts");
+        QTest::newRow("a browser") << true;
+        QTest::newRow("no browser") << false;
+    }
+    void helpWithoutABrowserSaysWhereTheGuideIs() {
+        QFETCH(bool, browserStarts);
+        IsolatedSettings home;
+        CKestrovaDlg window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QUrl asked;
+        window.SetUrlOpener([&](const QUrl& url) {
+            asked = url;
+            return browserStarts;
+        });
+        kestrova::test::MessageBoxCatcher boxes;
+        kestrova::test::ClickInWindow(kestrova::test::ButtonWithText(window, QStringLiteral("?")));
+        const QString guide =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help.html"));
+        QCOMPARE(asked, QUrl::fromLocalFile(guide));
+        if (browserStarts) {
+            QVERIFY(boxes.texts.isEmpty());
+        } else {
+            QCOMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts[0].contains(guide), qPrintable(boxes.texts[0]));
+        }
     }
 
     void settingsAreWrittenAtExit() {

@@ -2,13 +2,20 @@
 // it lists, in which order, which controller becomes current, what the pages are told, and that
 // nothing else can start while it runs.
 #include "GuiTestMain.h"
+#include "support/ChildNamed.h"
+#include "support/WindowInput.h"
 
 #include "app/KestrovaDlg.h"
 #include "app/ScanProgressDlg.h"
 #include "app/TabDialog.h"
+#include "config/ConfigurationTab.h"
+#include "config/TreeOptionsCtrlEx.h"
 #include "ui/pages/ControllerChannelList.h"
+#include "ui/pages/IoMonitoringTab.h"
+#include "ui/pages/MotorControlTab.h"
 #include "ui/pages/MotorControllerListTab.h"
 #include "ui/pages/ScriptEditorTab.h"
+#include "widgets/StatusLine.h"
 
 #include "VirtualDevice.h"
 #include "comm/scan/SerialPortList.h"
@@ -230,6 +237,89 @@ private slots:
         QCOMPARE(line.window->ControllerListPage().RowCount(), 0);
         QVERIFY(line.window->Registry().IsEmpty());
         QVERIFY(line.PortIsFree());
+    }
+
+    // After a firmware update dropped the controllers, or a scan found none, no page may look
+    // as if its controls still reached a controller.
+    void withoutControllersThePagesShowNoController_data() {
+        QTest::addColumn<bool>("byScan");
+        QTest::newRow("dropped for a firmware update") << false;
+        QTest::newRow("a scan that finds nothing") << true;
+    }
+    void withoutControllersThePagesShowNoController() {
+        QFETCH(bool, byScan);
+        ScannedLine line;
+        line.window->ScanDevices();
+        CKestrovaDlg& window = *line.window;
+        auto& powerOn = kestrova::test::ChildNamed<QPushButton>(window.MotorControlPage(),
+                                                                QStringLiteral("powerOn"));
+        QVERIFY(powerOn.isEnabled());
+        QVERIFY(window.ScriptPage().DownloadButton().isEnabled());
+        QVERIFY(window.ConfigurationPage().LeftTree().isEnabled());
+        QVERIFY(window.IoMonitoringPage().ChannelCount(kestrova::IoKind::DigitalOutput) > 0);
+
+        if (byScan) {
+            line.window->SetScanSources([](const CAppIni&) { return ScanSources{}; });
+            QVERIFY(window.ScanDevices());
+        } else {
+            window.DropAllControllers();
+        }
+
+        QVERIFY(!powerOn.isEnabled());
+        QVERIFY(!window.ScriptPage().DownloadButton().isEnabled());
+        QVERIFY(!window.ScriptPage().RunStopButton().isEnabled());
+        QVERIFY(!window.ConfigurationPage().LeftTree().isEnabled());
+        QVERIFY(!window.ConfigurationPage().RightTree().isEnabled());
+        for (auto kind : {kestrova::IoKind::DigitalInput, kestrova::IoKind::DigitalOutput,
+                          kestrova::IoKind::AnalogInput, kestrova::IoKind::PulseInput}) {
+            QCOMPARE(window.IoMonitoringPage().ChannelCount(kind), 0);
+        }
+        // A person clicking "Power ON" now reaches nothing.
+        window.Tabs().SelectTab(1);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        line.device->ClearRequests();
+        kestrova::test::ClickInWindow(powerOn);
+        QTest::qWait(150);
+        QVERIFY(line.device->Requests().empty());
+    }
+
+    // A write that gets no answer is named at the foot of the main window, with no message box,
+    // until the same exchange succeeds; a new scan starts with a clean line.
+    void aFailedExchangeIsNamedAtTheFootUntilItSucceeds() {
+        ScannedLine line;
+        line.window->ScanDevices();
+        CKestrovaDlg& window = *line.window;
+        // The Controller List without "Update Auto.": nothing polls, only the button writes.
+        window.Tabs().SelectTab(0);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.ControllerListPage().SetAutoUpdate(false);
+        window.ControllerListPage().List().SetTicked(0, true);
+        window.ControllerListPage().UpdateButtons();
+        QCOMPARE(window.StatusLine().Message(), QString());
+        QPushButton* powerOn = nullptr;
+        for (QPushButton* button : window.ControllerListPage().findChildren<QPushButton*>()) {
+            powerOn = button->text() == QStringLiteral("Power ON") ? button : powerOn;
+        }
+        QVERIFY(powerOn != nullptr && powerOn->isEnabled());
+        const QString controller = line.Link() + QStringLiteral(" #1 - Orbis KT-32(30V,3A)");
+
+        line.device->SetFaults({{kestrova::sim::FaultKind::Drop, 100}});
+        kestrova::test::ClickInWindow(*powerOn);
+        QCOMPARE(window.StatusLine().Message(),
+                 controller + QStringLiteral(": write of _command (101/1) failed - no answer"));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+        line.device->SetFaults({});
+        kestrova::test::ClickInWindow(*powerOn);
+        QCOMPARE(window.StatusLine().Message(), QString());
+        QCOMPARE(line.device->GetInt(1, kestrova::obj::kStatus, 1).value_or(0) & 1, 1);
+
+        line.device->SetFaults({{kestrova::sim::FaultKind::Drop, 100}});
+        kestrova::test::ClickInWindow(*powerOn);
+        QVERIFY(!window.StatusLine().Message().isEmpty());
+        line.device->SetFaults({});
+        QVERIFY(window.ScanDevices());
+        QCOMPARE(window.StatusLine().Message(), QString());
     }
 
     void closingTheWindowClosesTheConnections() {

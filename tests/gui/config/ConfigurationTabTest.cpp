@@ -491,6 +491,12 @@ private slots:
         }
         QVERIFY(!config.Right().isEnabled());
         QCOMPARE(config.Left().topLevelItem(0)->childCount(), items);
+        // The same port and id after the controllers were gone (a firmware update): read again.
+        config.window.SetCurrentController(&controller);
+        controller.exchanges.clear();
+        config.page.OnControllerChanged();
+        QVERIFY(!controller.exchanges.empty());
+        config.window.SetCurrentController(nullptr);
     }
 
     void collapseAllLeavesTheTopLevelGroupsVisibleAndClosed() {

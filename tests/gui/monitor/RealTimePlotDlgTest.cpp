@@ -1,24 +1,40 @@
 #include "GuiTestMain.h"
+#include "support/DesktopScreen.h"
 #include "support/RecordingController.h"
+#include "support/WindowInput.h"
 
 #include "app/KestrovaDlg.h"
+#include "monitor/ObjectsSelectionDlg.h"
 #include "monitor/RealTimePlotDlg.h"
 #include "settings/AppIni.h"
 #include "widgets/strip_chart/OScopeCtrl.h"
 
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 using kestrova::CAppIni;
 using kestrova::kNoValue;
 using kestrova::gui::CKestrovaDlg;
+using kestrova::gui::CObjectsSelectionDlg;
 using kestrova::gui::CRealTimePlotDlg;
+using kestrova::test::AnswerNextModal;
+using kestrova::test::ButtonWithText;
+using kestrova::test::ClickInWindow;
+using kestrova::test::CloseBoxOf;
 using kestrova::test::IsolatedSettings;
 using kestrova::test::RecordingController;
+using kestrova::test::RunWhileModal;
+using kestrova::test::WheelInWindow;
 
 namespace {
 
@@ -160,18 +176,147 @@ private slots:
         QVERIFY(!plot.SaveCsv(QString::fromStdString((home.Dir() / "no" / "x.csv").string())));
     }
 
-    void placeAndSizeAreStoredWhenTheWindowGoes() {
+    // The main window runs modally, as the program runs it; the plot window is what a person
+    // reaches for meanwhile, with the mouse, through the window system.
+    void thePlotTakesInputWhileTheMainWindowRunsModally() {
         IsolatedSettings home;
+        WriteSettings(home, [](CAppIni& s) {
+            s.showPlot = 1;
+            s.valueRange = 1000;
+        });
+        const QString csv = QString::fromStdString((home.Dir() / "trace.csv").string());
+        bool paused = false;
+        double rangeAfterWheel = 0.0;
+        QString firstTraceName;
+        bool hiddenByCloseBox = false;
         {
             CKestrovaDlg window;
-            window.RealTimePlot().resize(640, 360);
+            CRealTimePlotDlg& plot = window.RealTimePlot();
+            RunWhileModal(window, [&] {
+                QVERIFY(QTest::qWaitForWindowExposed(&plot));
+                ClickInWindow(ButtonWithText(plot, QStringLiteral("Pause")));
+                paused = plot.IsPaused();
+
+                WheelInWindow(plot.Chart(), 120);
+                rangeAfterWheel = plot.HalfRange();
+
+                AnswerNextModal([](QDialog& dialog) {
+                    auto* selection = qobject_cast<CObjectsSelectionDlg*>(&dialog);
+                    if (selection != nullptr) {
+                        selection->ObjectList(0).setCurrentIndex(12); // Velocity
+                        ClickInWindow(ButtonWithText(*selection, QStringLiteral("OK")));
+                    }
+                });
+                ClickInWindow(ButtonWithText(plot, QStringLiteral("Objects Selection")));
+                firstTraceName = plot.Chart().TraceName(0);
+
+                AnswerNextModal([&csv](QDialog& dialog) {
+                    if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                        files->selectFile(csv);
+                        QMetaObject::invokeMethod(files, "accept");
+                    }
+                });
+                ClickInWindow(ButtonWithText(plot, QStringLiteral("Save CSV...")));
+
+                CloseBoxOf(plot);
+                hiddenByCloseBox = !plot.isVisible();
+            });
+        }
+        QVERIFY(paused);
+        QCOMPARE(rangeAfterWheel, 2000.0);
+        QCOMPARE(firstTraceName, QStringLiteral("Velocity 1 [RPM]"));
+        QVERIFY(QFileInfo::exists(csv));
+        QVERIFY(hiddenByCloseBox);
+        CAppIni stored(home.Dir() / "Kestrova.ini", false);
+        QVERIFY(stored.Load());
+        QCOMPARE(stored.showPlot, 0);
+        QCOMPARE(stored.valueRange, 2000);
+        QCOMPARE(stored.graphVariable[0], 12);
+    }
+
+    void withoutAStoredPlaceThePlotGoesBesideTheMainWindow() {
+        if (QGuiApplication::primaryScreen()->size().width() < 2560) {
+            QSKIP("needs a screen with room beside the main window");
+        }
+        IsolatedSettings home;
+        WriteSettings(home, [](CAppIni& s) {
+            s.showPlot = 1;
+            s.plotDx = 300;
+            s.plotDy = 200;
+        });
+        // The settings file as a first run leaves it: no place of the plot yet.
+        {
+            CAppIni settings(home.Dir() / "Kestrova.ini", false);
+            settings.Load();
+            std::string content = kestrova::test::TempDir::ReadFile(home.Dir() / "Kestrova.ini");
+            for (const char* key : {"_plotSx=0\n", "_plotSy=0\n"}) {
+                const size_t at = content.find(key);
+                QVERIFY(at != std::string::npos);
+                content.erase(at, std::strlen(key));
+            }
+            kestrova::test::TempDir::WriteFile(home.Dir() / "Kestrova.ini", content);
+        }
+        CKestrovaDlg window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const CRealTimePlotDlg& plot = window.RealTimePlot();
+        const QRect screen = window.screen()->availableGeometry();
+        QVERIFY(!plot.frameGeometry().intersects(window.frameGeometry()));
+        QVERIFY(screen.contains(plot.frameGeometry()));
+    }
+
+    void aStoredPlaceIsKept() {
+        IsolatedSettings home;
+        WriteSettings(home, [](CAppIni& s) {
+            s.showPlot = 1;
+            s.plotSx = 40;
+            s.plotSy = 30;
+            s.plotDx = 300;
+            s.plotDy = 200;
+        });
+        CKestrovaDlg window;
+        QCOMPARE(window.RealTimePlot().pos(), QPoint(40, 30));
+    }
+
+    void placeAndSizeAreStoredWhenTheWindowGoes_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown and resized") << true;
+        QTest::newRow("never shown: the stored place stays") << false;
+    }
+    void placeAndSizeAreStoredWhenTheWindowGoes() {
+        QFETCH(bool, shown);
+        IsolatedSettings home;
+        WriteSettings(home, [](CAppIni& s) {
+            s.plotSx = 21;
+            s.plotSy = 22;
+            s.plotDx = 700;
+            s.plotDy = 380;
+        });
+        {
+            CKestrovaDlg window;
+            CRealTimePlotDlg& plot = window.RealTimePlot();
+            if (shown) {
+                plot.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&plot));
+                plot.resize(640, 360);
+                plot.move(30, 40);
+            }
         }
         CAppIni settings(home.Dir() / "Kestrova.ini", false);
         settings.Load();
-        QCOMPARE(settings.plotDx, 640);
-        QCOMPARE(settings.plotDy, 360);
+        QCOMPARE(settings.plotDx, shown ? 640 : 700);
+        QCOMPARE(settings.plotDy, shown ? 360 : 380);
+        QCOMPARE(settings.plotSx, shown ? 30 : 21);
+        QCOMPARE(settings.plotSy, shown ? 40 : 22);
     }
 };
 
-QTEST_MAIN(RealTimePlotDlgTest)
+int main(int argc, char** argv) {
+    // Room beside the main window, as on a desktop.
+    const kestrova::test::DesktopScreen screen;
+    QApplication application(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    RealTimePlotDlgTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "RealTimePlotDlgTest.moc"

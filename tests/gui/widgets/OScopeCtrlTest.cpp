@@ -157,6 +157,43 @@ private slots:
         QVERIFY(resized.ComposedImage() != fedWithNewest(visible - 1));
     }
 
+    // Eight of the longest names the plot window gives: each keeps its whole name, and graph 8's
+    // sample line is drawn below the plot in its colour.
+    void everyTraceKeepsAReadableLegendEntry_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("the plot window's default") << QSize(800, 370);
+        QTest::newRow("narrow") << QSize(520, 300);
+    }
+    void everyTraceKeepsAReadableLegendEntry() {
+        QFETCH(QSize, size);
+        COScopeCtrl chart;
+        Prepare(chart, size.width(), size.height());
+        const QStringList names = {
+            "AI Converted Value 1 (x1000)",       "AI Converted Value 2 (/1000)",
+            "PI Converted Value 3 (x1000)",       "Velocity Command 2 [RPM] (/500)",
+            "Current Command 1 [A] (x100)",       "Battery Voltage [V] (x1000)",
+            "Position Command 2 [pulse] (/1000)", "Hall Count 2 [pulse] (x1000)"};
+        const QColor lastColour(0, 128, 0);
+        for (int i = 0; i < names.size(); ++i) {
+            chart.SetTraceName(i, names[i]);
+        }
+        chart.SetTraceColour(7, lastColour);
+        chart.Rebuild(true);
+        const QFontMetrics metrics(chart.font());
+        const auto entries = chart.LegendEntries();
+        QCOMPARE(int(entries.size()), names.size());
+        for (const kestrova::LegendEntry& entry : entries) {
+            QCOMPARE(entry.nameWidth, metrics.horizontalAdvance(names[entry.trace]));
+            QVERIFY(entry.y > chart.Geometry().plotBottom);
+            QVERIFY(entry.y + metrics.height() <= size.height());
+        }
+        const kestrova::LegendEntry& last = entries.back();
+        QCOMPARE(last.trace, 7);
+        const QImage picture = chart.ComposedImage();
+        const int middle = last.y + metrics.height() / 2;
+        QCOMPARE(PixelAt(picture, last.x + 4, middle), lastColour);
+    }
+
     void drawingOffKeepsRecordingAndShowsTheSamplesWhenResumed() {
         COScopeCtrl chart;
         Prepare(chart, 600, 300);

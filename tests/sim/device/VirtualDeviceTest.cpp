@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -159,6 +160,61 @@ TEST_F(VirtualDeviceTest, RequestLogKeepsTheOrderOfWrites) {
     EXPECT_FALSE(log[3].IsWrite());
     m_device->ClearRequests();
     EXPECT_TRUE(m_device->Requests().empty());
+}
+
+// Every line of the trace without its time, and the times on their own.
+struct TraceLines {
+    std::vector<std::string> fields;
+    std::vector<long> milliseconds;
+};
+
+TraceLines ReadTrace(const std::string& path) {
+    TraceLines trace;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const size_t tab = line.find('\t');
+        trace.milliseconds.push_back(std::stol(line.substr(0, tab)));
+        trace.fields.push_back(line.substr(tab + 1));
+    }
+    return trace;
+}
+
+TEST_F(VirtualDeviceTest, TraceShowsEveryExchangeWhileTheDeviceRuns) {
+    SimConfig config;
+    config.controllers = {{1, 102}, {2, 1301}};
+    config.tracePath = TempPath("trace.txt");
+    Start(config);
+    auto client = Connect();
+    ASSERT_TRUE(client->WriteInt(1, obj::kCommand, 1, motorcmd::kPowerOn, kProtoInt16));
+    ASSERT_TRUE(client->WriteFloat(1, obj::kVelocityCommand, 1, 9000.0f));
+    ASSERT_TRUE(client->WriteInt(2, obj::kProductId, 0, 5));
+    ASSERT_TRUE(client->ReadObject(2, obj::kProductId, 0));
+    ASSERT_FALSE(client->ReadObject(9, obj::kProductId, 0, kProtoInt32, 50)) << "nobody has id 9";
+
+    // Read while the device still runs: each line is on disk as soon as it was answered.
+    const TraceLines trace = ReadTrace(config.tracePath);
+    const std::vector<std::string> expected = {
+        "req\t1\twrite\ti16\t101\t_command\t1\t1",
+        "ans\t1\twrite\ti16\t101\t_command\t1\t1",
+        "req\t1\twrite\tf32\t112\t_velocity_command\t1\t9000",
+        "ans\t1\twrite\tf32\t112\t_velocity_command\t1\t3000\tlimited",
+        "req\t2\twrite\ti32\t2\t_product_id\t0\t5",
+        "ans\t2\twrite\ti32\t2\t_product_id\t0\t-\terror",
+        "req\t2\tread\ti32\t2\t_product_id\t0\t-",
+        "ans\t2\tread\ti32\t2\t_product_id\t0\t1301",
+    };
+    EXPECT_EQ(trace.fields, expected);
+    EXPECT_TRUE(std::is_sorted(trace.milliseconds.begin(), trace.milliseconds.end()));
+    m_device.reset();
+    std::filesystem::remove(config.tracePath);
+}
+
+TEST_F(VirtualDeviceTest, ATraceThatCannotBeWrittenStopsTheStart) {
+    SimConfig config;
+    config.tracePath = TempPath("no-such-directory/trace.txt");
+    std::string error;
+    EXPECT_EQ(VirtualDevice::Start(config, &error), nullptr);
+    EXPECT_NE(error.find("trace"), std::string::npos) << error;
 }
 
 TEST_F(VirtualDeviceTest, DirectAccessAndTheLineSeeTheSameController) {

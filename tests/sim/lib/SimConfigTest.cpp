@@ -17,9 +17,10 @@ TEST(SimConfigTest, DefaultsAreOneControllerOfModel102At115200) {
 
 TEST(SimConfigTest, EveryOptionIsTaken) {
     const ParsedArguments parsed = ParseSimArguments(
-        {"--link", "/tmp/x", "--controller", "2:1301", "--controller", "200:112", "--adapter",
-         "--state", "s.txt", "--firmware-out", "fw.bin", "--wire-delay", "--fault", "drop:10",
-         "--fault", "wrong-id:100", "--seed", "9"});
+        {"--link",    "/tmp/x",  "--controller", "2:1301",         "--controller", "200:112",
+         "--adapter", "--state", "s.txt",        "--firmware-out", "fw.bin",       "--wire-delay",
+         "--fault",   "drop:10", "--fault",      "wrong-id:100",   "--seed",       "9",
+         "--trace",   "t.txt"});
     ASSERT_TRUE(parsed.config.has_value()) << parsed.error;
     const SimConfig& config = *parsed.config;
     EXPECT_EQ(config.linkPath, "/tmp/x");
@@ -35,6 +36,7 @@ TEST(SimConfigTest, EveryOptionIsTaken) {
     EXPECT_EQ(config.faults[1].kind, FaultKind::WrongId);
     EXPECT_EQ(config.faults[1].percent, 100);
     EXPECT_EQ(config.faultSeed, 9u);
+    EXPECT_EQ(config.tracePath, "t.txt");
 }
 
 TEST(SimConfigTest, BadArgumentsSayWhatIsWrong) {
@@ -53,6 +55,7 @@ TEST(SimConfigTest, BadArgumentsSayWhatIsWrong) {
          "unknown fault kind \"noise\" (drop, checksum, garbage, wrong-id, split, delay)"},
         {{"--fault", "drop:101"}, "fault percentage \"101\" is not 0..100"},
         {{"--link"}, "--link wants a path"},
+        {{"--trace"}, "--trace wants a path"},
         {{"--verbose"}, "unknown option \"--verbose\""},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "ui/pages/ControllerChannelList.h"
 
 #include "app/Artwork.h"
+#include "ui/pages/ChannelNameDelegate.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -75,8 +76,9 @@ CControllerChannelList::CControllerChannelList(QWidget* parent)
     // A click on a set-point cell opens its editor at once.
     setEditTriggers(QAbstractItemView::AllEditTriggers);
     setWordWrap(false);
-    // A long port path gives way in the middle, so the channel suffix stays in sight.
+    // A long port path gives way in the middle, so the model and channel stay in sight.
     setTextElideMode(Qt::ElideMiddle);
+    setItemDelegateForColumn(kNameColumn, new CChannelNameDelegate(this));
     setAlternatingRowColors(true);
     setIconSize(QSize(16, 16));
     for (std::size_t state = 0; state < m_icons.size(); ++state) {
@@ -188,6 +190,12 @@ void CControllerChannelList::ShowCellText(int row, int column, const QString& te
         cell->text().left(kComparedCharacters) != text.left(kComparedCharacters)) {
         cell->setText(text);
     }
+}
+
+QString CControllerChannelList::ShownName(int row) const {
+    const auto* names = qobject_cast<CChannelNameDelegate*>(itemDelegateForColumn(kNameColumn));
+    return names != nullptr ? names->ShownText(model()->index(row, kNameColumn))
+                            : CellText(row, kNameColumn);
 }
 
 ChannelState CControllerChannelList::State(int row) const {

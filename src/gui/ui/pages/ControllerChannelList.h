@@ -26,6 +26,8 @@ public:
     bool AnyTicked() const;
 
     QString CellText(int row, int column) const;
+    // The name as the first column shows it at its present width.
+    QString ShownName(int row) const;
     // Changes the cell only when its text differs, so an unchanged value never repaints.
     void ShowCellText(int row, int column, const QString& text);
     ChannelState State(int row) const;

@@ -239,6 +239,10 @@ void CIoMonitoringTab::LoadChannelCounts() {
         if (controller != nullptr) {
             // A failed read keeps the count it had.
             controller->GetVal(count, ObjectsOf(kind).count, 0);
+        } else {
+            // No controller, no channels: the page looks as before the first scan, not like
+            // one whose outputs could still be switched.
+            count = 0;
         }
         count = LimitChannelCount(kind, count);
         if (count != m_shownCounts[Slot(kind)]) {

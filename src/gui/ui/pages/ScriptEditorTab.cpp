@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace kestrova::gui {
@@ -41,6 +42,7 @@ constexpr int kEditorWidthLowest = 300;
 constexpr int kEditorWidthHighest = 900;
 constexpr int kTopHeightLowest = 200;
 constexpr int kTopHeightHighest = 450;
+constexpr int kNarrowestColumn = 8;
 constexpr int kScriptRunningBit = 0x10000;
 constexpr int kAcceptedImageSettleMs = 100;
 constexpr int kPositionRole = Qt::UserRole;
@@ -89,23 +91,13 @@ CScriptEditorTab::CScriptEditorTab(CKestrovaDlg& mainWindow, QWidget* parent)
     m_path->setText(path);
     LoadScriptFile(path);
     RestoreLayout();
+    FollowUserLayout();
 
-    const bool connected = mainWindow.CurrentController() != nullptr;
-    m_download->setEnabled(connected);
-    m_runStop->setEnabled(connected);
+    UpdateControllerButtons();
 
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &CScriptEditorTab::TimerTick);
     m_timer->start(kTimerPeriodMs);
-}
-
-CScriptEditorTab::~CScriptEditorTab() {
-    CAppIni& settings = MainWindow().Settings();
-    settings.splitterVer = m_editorAndVariables->sizes().value(0, settings.splitterVer);
-    settings.splitterHor = m_topAndMessages->sizes().value(0, settings.splitterHor);
-    settings.listVarCol1 = m_variables->columnWidth(0);
-    settings.listVarCol2 = m_variables->columnWidth(1);
-    settings.listVarCol3 = m_variables->columnWidth(2);
 }
 
 QWidget* CScriptEditorTab::BuildCommandRow() {
@@ -172,16 +164,34 @@ void CScriptEditorTab::BuildSplitters() {
     m_topAndMessages->setStretchFactor(0, 0);
     m_topAndMessages->setStretchFactor(1, 1);
     m_topAndMessages->setChildrenCollapsible(false);
+}
+
+void CScriptEditorTab::FollowUserLayout() {
+    // Only what the user moves is stored: a page that was never shown reports the sizes of a
+    // layout that never happened, and Qt's own fitting is no choice of the user's.
     connect(m_editorAndVariables, &QSplitter::splitterMoved, this, [this] {
         KeepSplitterInRange(*m_editorAndVariables, kEditorWidthLowest, kEditorWidthHighest);
+        MainWindow().Settings().splitterVer = m_editorAndVariables->sizes().value(0);
     });
     connect(m_topAndMessages, &QSplitter::splitterMoved, this, [this] {
         KeepSplitterInRange(*m_topAndMessages, kTopHeightLowest, kTopHeightHighest);
+        MainWindow().Settings().splitterHor = m_topAndMessages->sizes().value(0);
     });
+    connect(m_variables->header(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                CAppIni& settings = MainWindow().Settings();
+                std::array<int*, 3> stored = {&settings.listVarCol1, &settings.listVarCol2,
+                                              &settings.listVarCol3};
+                if (column >= 0 && column < static_cast<int>(stored.size())) {
+                    *stored[static_cast<std::size_t>(column)] = width;
+                }
+            });
 }
 
 void CScriptEditorTab::RestoreLayout() {
     const CAppIni& settings = MainWindow().Settings();
+    // The style's minimum (about two characters) would widen the narrow "#" column on every run.
+    m_variables->header()->setMinimumSectionSize(kNarrowestColumn);
     m_variables->setColumnWidth(0, settings.listVarCol1);
     m_variables->setColumnWidth(1, settings.listVarCol2);
     m_variables->setColumnWidth(2, settings.listVarCol3);
@@ -205,9 +215,10 @@ void CScriptEditorTab::KeepSplitterInRange(QSplitter& splitter, int lowest, int 
     }
 }
 
-void CScriptEditorTab::EnableControllerButtons() {
-    m_download->setEnabled(true);
-    m_runStop->setEnabled(true);
+void CScriptEditorTab::UpdateControllerButtons() {
+    const bool connected = MainWindow().CurrentController() != nullptr;
+    m_download->setEnabled(connected);
+    m_runStop->setEnabled(connected);
 }
 
 QString CScriptEditorTab::EditorText() const {

@@ -43,11 +43,9 @@ public:
     static constexpr int kTimerPeriodMs = 33;
 
     explicit CScriptEditorTab(CKestrovaDlg& mainWindow, QWidget* parent = nullptr);
-    // Stores the splitter positions and column widths.
-    ~CScriptEditorTab() override;
 
-    // A controller became current: "Download" and "Script Run/Stop" can be used.
-    void EnableControllerButtons();
+    // "Download" and "Script Run/Stop" can be used exactly while a controller is current.
+    void UpdateControllerButtons();
 
     void OnAccept() override { SaveIfChanged(); }
     void OnCancel() override { SaveIfChanged(); }
@@ -85,6 +83,8 @@ private:
     QWidget* BuildCommandRow();
     void BuildSplitters();
     void RestoreLayout();
+    // Splitter positions and column widths go to the settings as the user moves them.
+    void FollowUserLayout();
     void KeepSplitterInRange(QSplitter& splitter, int lowest, int highest);
     void AddMessage(std::string_view text, int64_t positionWord);
     void AddPageMessage(std::string_view text) { AddMessage(text, -1); }

@@ -27,6 +27,8 @@ constexpr int kTitleGap = 4;
 constexpr int kLegendLineWidth = 3;
 constexpr int kLegendNameOffset = 12;
 constexpr int kHorizontalTitleGap = 8;
+// Extra legend rows never squeeze the plot below this height.
+constexpr int kLowestPlot = 60;
 
 } // namespace
 
@@ -123,9 +125,18 @@ void COScopeCtrl::Relayout() {
     // The usual 60 pixels hold the labels and the turned title only for short numbers; wider
     // labels push the plot right instead of running into the title.
     const int titleRoom = QFontMetrics(font()).height() + 2 * kTitleGap;
-    const int needed = titleRoom + WidestValueLabel() + kLabelGap;
-    m_geometry = ComputeScopeGeometry(width(), height(), FontHeight(),
-                                      std::max(kScopePlotLeftMargin, needed));
+    const int leftMargin =
+        std::max(kScopePlotLeftMargin, titleRoom + WidestValueLabel() + kLabelGap);
+    m_geometry = ComputeScopeGeometry(width(), height(), FontHeight(), leftMargin);
+    // Every trace keeps its name: the legend takes the rows it needs, as long as a plot remains.
+    const int mostRows = std::max(kLegendClassicRows,
+                                  (height() - kScopeTopMargin - 10 - kLowestPlot) / FontHeight());
+    m_legendRows =
+        std::min(LegendRowsNeeded(m_geometry, LegendNameWidths(), LegendRight()), mostRows);
+    if (m_legendRows != kLegendClassicRows) {
+        m_geometry =
+            ComputeScopeGeometry(width(), height(), FontHeight(), leftMargin, m_legendRows);
+    }
     for (ScopeTrace& trace : m_traces) {
         trace.scale = ScopeScale(m_geometry, trace.span);
     }
@@ -215,16 +226,30 @@ void COScopeCtrl::DrawVerticalTitle(QPainter& painter, int labelsWidth) {
     painter.restore();
 }
 
-void COScopeCtrl::DrawLegend(QPainter& painter) {
+std::array<int, kScopeTraceCount> COScopeCtrl::LegendNameWidths() const {
     const QFontMetrics metrics(font());
     std::array<int, kScopeTraceCount> widths{};
     for (int i = 0; i < kScopeTraceCount; ++i) {
         widths[i] = metrics.horizontalAdvance(m_traces[i].name);
     }
-    const int titleLeft =
-        width() - 2 - metrics.horizontalAdvance(m_horizontalTitle) - kHorizontalTitleGap;
+    return widths;
+}
+
+int COScopeCtrl::LegendRight() const {
+    const QFontMetrics metrics(font());
+    return width() - 2 - metrics.horizontalAdvance(m_horizontalTitle) - kHorizontalTitleGap;
+}
+
+std::vector<LegendEntry> COScopeCtrl::LegendEntries() const {
+    return LayoutLegend(m_geometry, LegendNameWidths(), QFontMetrics(font()).height(),
+                        LegendRight(), m_legendRows);
+}
+
+void COScopeCtrl::DrawLegend(QPainter& painter) {
+    const QFontMetrics metrics(font());
+    const std::array<int, kScopeTraceCount> widths = LegendNameWidths();
     const int height = metrics.height();
-    for (const LegendEntry& entry : LayoutLegend(m_geometry, widths, height, titleLeft)) {
+    for (const LegendEntry& entry : LegendEntries()) {
         const ScopeTrace& trace = m_traces[entry.trace];
         const int middle = entry.y + height / 2;
         painter.setPen(QPen(trace.colour, kLegendLineWidth, Qt::SolidLine, Qt::FlatCap));

@@ -6,6 +6,7 @@
 
 #include "monitor/ScopeGeometry.h"
 #include "monitor/ScopeHistory.h"
+#include "monitor/ScopeLabels.h"
 
 #include <QColor>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 class QPainter;
 
@@ -63,6 +65,8 @@ public:
     const ScopeTrace& Trace(int trace) const { return m_traces.at(trace); }
     QString TraceName(int trace) const { return m_traces.at(trace).name; }
     int Shift() const { return m_shift; }
+    // Where the legend draws each named trace's sample line and name, as now laid out.
+    std::vector<LegendEntry> LegendEntries() const;
     // The picture as the window shows it, at the layers' device pixel ratio.
     QImage ComposedImage() const;
 
@@ -85,6 +89,9 @@ private:
     void DrawValueLabels(QPainter& painter);
     void DrawVerticalTitle(QPainter& painter, int labelsWidth);
     void DrawLegend(QPainter& painter);
+    std::array<int, kScopeTraceCount> LegendNameWidths() const;
+    // Where the last legend row ends, left of the horizontal title.
+    int LegendRight() const;
     int WidestValueLabel() const;
     void ReplayHistory();
     void ScrollPlot();
@@ -108,6 +115,7 @@ private:
     QImage m_background;
     QImage m_plot;
     bool m_drawingEnabled = true;
+    int m_legendRows = kLegendClassicRows;
 };
 
 } // namespace kestrova::gui

@@ -101,6 +101,32 @@ private slots:
         }
     }
 
+    // A long link path (the simulator's in a temporary directory) gives way before the model and
+    // the channel do; the whole name stays in the tooltip.
+    void aLongLinkPathGivesWayToModelAndChannel() {
+        ListPage list;
+        const QString link = QStringLiteral("/tmp/kestrova-demo.Xa81Lq/sessions/controller/link");
+        list.Add(qPrintable(link + QStringLiteral(" #1 - Orbis KT-32(30V,3A)")), 2);
+        const QString full = link + QStringLiteral(" #1 - Orbis KT-32(30V,3A) [2/2]");
+        const QString kept = QStringLiteral(" #1 - Orbis KT-32(30V,3A) [2/2]");
+        CControllerChannelList& names = list.List();
+        QCOMPARE(names.item(1, kestrova::kNameColumn)->toolTip(), full);
+        const int wide = names.fontMetrics().horizontalAdvance(full) + 120;
+        names.setColumnWidth(kestrova::kNameColumn, wide);
+        QCOMPARE(names.ShownName(1), full);
+        const int narrow = names.fontMetrics().horizontalAdvance(kept) + 120;
+        names.setColumnWidth(kestrova::kNameColumn, narrow);
+        const QString shown = names.ShownName(1);
+        QVERIFY2(shown.endsWith(kept), qPrintable(shown));
+        QVERIFY2(shown.startsWith(QStringLiteral("/tm")), qPrintable(shown));
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        // Narrower than even the model: the rest gives way at its end, the device id first.
+        names.setColumnWidth(kestrova::kNameColumn, narrow - 150);
+        const QString least = names.ShownName(1);
+        QVERIFY2(least.startsWith(QStringLiteral("#1 - Orbis")), qPrintable(least));
+        QVERIFY2(least.endsWith(QChar(0x2026)), qPrintable(least));
+    }
+
     void pollShowsValuesAndStateIcon_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("voltageAnswers");

@@ -1,6 +1,7 @@
 #include "CommaLocale.h"
 #include "GuiTestMain.h"
 #include "support/RecordingController.h"
+#include "support/WindowInput.h"
 
 #include "app/KestrovaDlg.h"
 #include "app/TabDialog.h"
@@ -13,15 +14,18 @@
 #include "settings/AppIni.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +33,7 @@ using kestrova::CAppIni;
 using kestrova::gui::CKestrovaDlg;
 using kestrova::gui::CScriptEditorTab;
 using kestrova::gui::Lamp;
+using kestrova::test::DragInWindow;
 using kestrova::test::IsolatedSettings;
 using kestrova::test::RecordingController;
 using kestrova::test::TempDir;
@@ -77,6 +82,50 @@ std::vector<std::string> Messages(CScriptEditorTab& page) {
         texts.push_back(page.MessageList().item(i)->text().toStdString());
     }
     return texts;
+}
+
+struct ScriptLayout {
+    int splitterHor;
+    int splitterVer;
+    int col1;
+    int col2;
+    int col3;
+    bool operator==(const ScriptLayout&) const = default;
+};
+
+// For QCOMPARE's report.
+[[maybe_unused]] char* toString(const ScriptLayout& layout) {
+    return QTest::toString(QStringLiteral("hor %1 ver %2 columns %3 %4 %5")
+                               .arg(layout.splitterHor)
+                               .arg(layout.splitterVer)
+                               .arg(layout.col1)
+                               .arg(layout.col2)
+                               .arg(layout.col3));
+}
+
+ScriptLayout StoredLayout(const IsolatedSettings& home) {
+    CAppIni settings(home.Dir() / "Kestrova.ini", false);
+    settings.Load();
+    return {settings.splitterHor, settings.splitterVer, settings.listVarCol1, settings.listVarCol2,
+            settings.listVarCol3};
+}
+
+// One run of the program: the main window shown on a tab until it is closed.
+void RunShowingTab(const IsolatedSettings& home, int tab,
+                   const std::function<void(CKestrovaDlg&)>& meanwhile = {}) {
+    {
+        CAppIni settings(home.Dir() / "Kestrova.ini", false);
+        settings.Load();
+        settings.tabSel = tab;
+        settings.Save();
+    }
+    CKestrovaDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (meanwhile) {
+        meanwhile(window);
+    }
+    QTest::qWait(50);
 }
 
 // A main window whose process works in the settings directory, as the program works in its own.
@@ -387,6 +436,66 @@ private slots:
         QCOMPARE(page.PathBox().text(), QStringLiteral("other.scr"));
         QCOMPARE(page.Editor().toPlainText(), QStringLiteral("c = 3;\n"));
         QVERIFY(!page.IsChanged());
+    }
+
+    void aPageNeverShownKeepsItsStoredLayout_data() {
+        QTest::addColumn<bool>("fileHasLayout");
+        QTest::newRow("defaults") << false;
+        QTest::newRow("stored by an earlier run") << true;
+    }
+    void aPageNeverShownKeepsItsStoredLayout() {
+        QFETCH(bool, fileHasLayout);
+        IsolatedSettings home;
+        ScriptLayout stored{400, 800, 20, 80, 80};
+        if (fileHasLayout) {
+            stored = {350, 640, 31, 95, 70};
+            CAppIni settings(home.Dir() / "Kestrova.ini", false);
+            settings.splitterHor = stored.splitterHor;
+            settings.splitterVer = stored.splitterVer;
+            settings.listVarCol1 = stored.col1;
+            settings.listVarCol2 = stored.col2;
+            settings.listVarCol3 = stored.col3;
+            settings.Save();
+        }
+        RunShowingTab(home, 0);
+        QCOMPARE(StoredLayout(home), stored);
+    }
+
+    void shownButUntouchedTheLayoutDoesNotCreepFromRunToRun() {
+        IsolatedSettings home;
+        const ScriptLayout defaults{400, 800, 20, 80, 80};
+        for (int run = 0; run < 3; ++run) {
+            RunShowingTab(home, 4);
+            QCOMPARE(StoredLayout(home), defaults);
+        }
+    }
+
+    // The splitter bar and the column edge dragged with the mouse are stored where they were left.
+    void aDraggedSplitterAndColumnAreStoredAsLeft() {
+        IsolatedSettings home;
+        int editorWidth = 0;
+        int firstColumn = 0;
+        RunShowingTab(home, 4, [&](CKestrovaDlg& window) {
+            CScriptEditorTab& page = window.ScriptPage();
+            QSplitter& split = page.VerticalSplitter();
+            QWidget& bar = *split.handle(1);
+            const QPoint middle = bar.rect().center();
+            const int before = split.sizes().value(0);
+            DragInWindow(bar, middle, middle - QPoint(60, 0));
+            editorWidth = split.sizes().value(0);
+            QVERIFY(editorWidth < before);
+
+            QHeaderView& header = *page.VariableList().header();
+            const int edge = header.sectionViewportPosition(0) + header.sectionSize(0) - 1;
+            const int y = header.height() / 2;
+            DragInWindow(header, QPoint(edge, y), QPoint(edge + 15, y));
+            firstColumn = header.sectionSize(0);
+            QCOMPARE(firstColumn, 35);
+        });
+        const ScriptLayout layout = StoredLayout(home);
+        QCOMPARE(layout.splitterVer, editorWidth);
+        QCOMPARE(layout.col1, firstColumn);
+        QCOMPARE(layout.splitterHor, 400);
     }
 
     void layoutIsStoredAndRestored() {

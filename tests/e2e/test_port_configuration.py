@@ -1,0 +1,32 @@
+"""The "Comm. Port Configuration" dialog, opened with "Comm. Ports Cfg."."""
+
+from places import MAIN
+from session import read_settings
+
+TITLE = "Comm. Port Configuration"
+
+
+def test_save_writes_the_typed_range_and_the_chosen_baud_rate_close_drops_the_rest(session):
+    app = session.start(settings={"comBaudrate": 4, "scanBegin": 1, "scanEnd": 1})
+    desktop = session.desktop
+    desktop.click(app.main, *MAIN["Comm. Ports Cfg."])
+    dialog = desktop.wait_window(TITLE)
+    desktop.focus(dialog)
+
+    # Focus starts in "From :"; Tab walks From, To, CAN Bitrate, Serial Baudrate, Timeout.
+    desktop.key("ctrl+a")
+    desktop.type("3")
+    desktop.key("Tab", "ctrl+a")
+    desktop.type("7")
+    desktop.key("Tab", "Tab", "Up")  # Serial Baudrate: 115200 -> 57600
+    desktop.key("Return")  # "Save" is the default button; the dialog stays
+    desktop.wait_window(TITLE)
+    saved = read_settings(app.settings_path)
+    assert (saved["scanBegin"], saved["scanEnd"], saved["comBaudrate"]) == ("3", "7", "3")
+
+    # Typed but not saved: "Close" (after Timeout and Save) drops it.
+    desktop.key("shift+Tab", "shift+Tab", "ctrl+a")
+    desktop.type("9")
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "space")
+    desktop.wait_gone(TITLE)
+    assert read_settings(app.settings_path)["scanEnd"] == "7"
