@@ -68,6 +68,8 @@ bool CKOVA_CAN::Transact(const ObjectMessage& request, bool isWrite, WireValue& 
     message.identifier = static_cast<uint32_t>(DeviceId());
     message.length = isWrite ? kWriteRequestLength : kReadRequestLength;
     message.data = EncodeCanPayload(request);
+    // A late answer to an earlier request, for the same object, would pass every check.
+    m_adapter.DropWaitingInput();
     if (!m_adapter.SendCanMessage(message)) {
         SetLastFailure(ExchangeFailure::NotSent);
         return false;

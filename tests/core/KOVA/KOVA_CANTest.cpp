@@ -183,6 +183,19 @@ TEST_F(KovaCanTest, FaultsOfTheAdapterLineAreNamed) {
     EXPECT_EQ(value, 1);
 }
 
+TEST_F(KovaCanTest, ALateAnswerWaitingOnTheLineIsNotTakenForTheNextRequest) {
+    AnswerWith([](const ObjectMessage& request) {
+        return Answer(5, 8, kClassReadAnswer | kProtoInt32, request.index, request.subIndex,
+                      EncodeValue(kProtoInt32, 2));
+    });
+    // The answer to an earlier read of the same object, which came after that read gave up.
+    link->Queue(ToBytes(EncodeCanMessageFrame(
+        Answer(5, 8, kClassReadAnswer | kProtoInt32, 124, 1, EncodeValue(kProtoInt32, 1)))));
+    int32_t value = 0;
+    ASSERT_TRUE(connection->GetVal(value, 124, 1));
+    EXPECT_EQ(value, 2);
+}
+
 TEST_F(KovaCanTest, NoAnswerFailsAfterTheAdaptersTimeOutWithoutPurge) {
     peer.bus = nullptr;
     const int purgesBefore = link->PurgeCount();

@@ -61,6 +61,8 @@ public:
     int ReceiveAdapterFrame(AdapterFrameBytes& frame, int timeoutMs);
 
     void PurgeLink() { m_link->Purge(); }
+    // Drops the frames that have arrived so far, e.g. an answer too late for its exchange.
+    void DropWaitingInput() { kestrova::DropWaitingInput(*m_link); }
     bool IsLinkOpen() const { return m_link->IsOpen(); }
     CCommInterface& Link() { return *m_link; }
 
