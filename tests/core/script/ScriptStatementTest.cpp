@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -285,11 +287,35 @@ std::string DistinctLabels(size_t count) {
 
 const std::string kTooComplex = "parser stack overflow, program too complex";
 
+// Compiles on a thread of its own whose stack holds only `stackBytes`, so that nesting beyond it
+// is reached quickly and the measure of a thread's stack is tested beside the main thread's.
+test::CompileResult CompileOnStack(const std::string& source, size_t stackBytes) {
+    struct Job {
+        const std::string* source;
+        test::CompileResult result;
+    } job{&source, {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackBytes);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        auto* j = static_cast<Job*>(argument);
+        j->result = test::Compile(*j->source);
+        return nullptr;
+    };
+    EXPECT_EQ(pthread_create(&thread, &attributes, run, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    return job.result;
+}
+
+constexpr size_t kSmallStack = 1024 * 1024;
+
 class CompilerLimitsTest : public ::testing::Test {};
 
-// Deeper than any thread's stack could hold: the parser stops with one message, never crashes.
+// Deeper than the thread's stack could hold: the parser stops with one message, never crashes.
 TEST_F(CompilerLimitsTest, HostileNestingIsRefusedOnceWithoutCrashing) {
-    const size_t deep = 1000000;
+    const size_t deep = 100000;
     const std::string nestings[] = {
         "x = " + Repeat("(", deep) + "1" + Repeat(")", deep) + ";",
         Repeat("{", deep),
@@ -300,9 +326,12 @@ TEST_F(CompilerLimitsTest, HostileNestingIsRefusedOnceWithoutCrashing) {
         "x = " + Repeat("sin(", deep) + "1" + Repeat(")", deep) + ";",
     };
     for (const std::string& source : nestings) {
-        const test::CompileResult result = test::Compile(source);
+        const test::CompileResult result = CompileOnStack(source, kSmallStack);
         EXPECT_EQ(result.Messages(), std::vector<std::string>{kTooComplex}) << source.substr(0, 20);
     }
+    // The main thread's stack is measured as well.
+    const test::CompileResult main = test::Compile(Repeat("{", 300000));
+    EXPECT_EQ(main.Messages(), std::vector<std::string>{kTooComplex});
 }
 
 TEST_F(CompilerLimitsTest, ThousandLevelsOfNestingCompile) {
@@ -349,11 +378,12 @@ TEST_F(CompilerLimitsTest, AnElseIfChainIsTheCodeOfTheNestedIfs) {
     EXPECT_EQ(ListingBody(chain), ListingBody(nested));
 }
 
-// A state machine of thousands of branches needs no deeper stack than one if; only the image's
-// 64 KB can hold it back.
+// A state machine of thousands of branches needs no deeper stack than one if, even on a small
+// stack; only the image's 64 KB can hold it back.
 TEST_F(CompilerLimitsTest, LongElseIfChainsCompile) {
     // "if (0) ; else " is seven bytes of code: 9000 branches fit, 10000 do not.
-    const test::CompileResult fits = test::Compile(Repeat("if (0) ; else ", 9000) + ";");
+    const test::CompileResult fits =
+        CompileOnStack(Repeat("if (0) ; else ", 9000) + ";", kSmallStack);
     EXPECT_EQ(fits.Messages(), std::vector<std::string>{});
     const ImageCheck check = CheckImage(fits.compiled.image);
     EXPECT_TRUE(check.ok) << check.problem;
