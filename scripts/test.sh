@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds everything out of tree and runs every test; then builds the non-window parts once more
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs their tests.
+# with AddressSanitizer and UndefinedBehaviorSanitizer and runs their tests, among them the replay
+# of every fuzz target's kept corpus (fuzz/corpus/TARGET/, no new search).
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh

@@ -17,7 +17,10 @@ constexpr const char* kLinkOptionsHelp = "link options:\n"
                                          "  --can               PATH is a USB-CAN adapter; the "
                                          "controller is reached over CAN with --id\n"
                                          "  --can-bitrate KBIT  CAN bit rate (default 1000)\n"
-                                         "  --timeout MS        response time-out (default 30)\n"
+                                         "  --timeout MS        response time-out of serial links "
+                                         "(default 30); CAN\n"
+                                         "                      exchanges wait the adapter's own "
+                                         "33 ms\n"
                                          "  --version           print the version and exit\n";
 
 void PrintHelp(std::ostream& out) {

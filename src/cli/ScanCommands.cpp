@@ -55,12 +55,12 @@ std::string OrDash(const std::string& text) {
 // One line per link and rate, not per id: enough to see the scan move without drowning it.
 ScanProgress ProgressTo(std::ostream& err, int firstId) {
     return [&err, firstId](const ScanStep& step) {
-        if (step.deviceId != 0 && step.deviceId != firstId) {
+        if (step.deviceId && *step.deviceId != firstId) {
             return;
         }
         if (step.stage == ScanStep::Stage::SerialPort) {
             err << "scanning " << step.linkName << " at " << step.baudRate << " baud\n";
-        } else if (step.deviceId == 0) {
+        } else if (!step.deviceId) {
             err << "scanning " << step.linkName << " as a USB-CAN adapter\n";
         }
     };

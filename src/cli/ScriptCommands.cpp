@@ -8,6 +8,8 @@
 #include "objects/ObjectDictionary.h"
 #include "script/ScriptBuildFiles.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -51,6 +53,21 @@ int SendScriptCommand(CliContext& context, int32_t command, std::string_view ver
 }
 
 } // namespace
+
+bool IsImageFile(std::string_view path) {
+    constexpr std::string_view kImageExtension = ".bin";
+    if (path.size() < kImageExtension.size()) {
+        return false;
+    }
+    const std::string_view extension = path.substr(path.size() - kImageExtension.size());
+    return std::equal(
+        extension.begin(), extension.end(), kImageExtension.begin(),
+        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+std::string ScriptImagePath(const std::string& file) {
+    return IsImageFile(file) ? file : ChangeExtension(file, "bin");
+}
 
 int BuildScript(CliContext& context, const std::string& path) {
     const WholeFile source = ReadWholeFile(path);

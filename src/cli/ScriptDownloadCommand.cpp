@@ -4,12 +4,11 @@
 #include "ScriptCommands.h"
 #include "TerminalDownloadPage.h"
 #include "WholeFile.h"
+#include "platform/Clock.h"
 #include "script/ScriptBuildFiles.h"
 #include "script/ScriptDownload.h"
 #include "script/ScriptImage.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -18,31 +17,24 @@
 namespace kestrova::cli {
 namespace {
 
-bool IsImageFile(std::string_view path) {
-    constexpr std::string_view kImageExtension = ".bin";
-    if (path.size() < kImageExtension.size()) {
-        return false;
-    }
-    const std::string_view extension = path.substr(path.size() - kImageExtension.size());
-    return std::equal(
-        extension.begin(), extension.end(), kImageExtension.begin(),
-        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
 int Failed(CliContext& context, const std::string& message) {
     context.err << "kestrova-cli: " << message << "\n";
     return kExitFailed;
 }
 
+// Like every other failed download, one that has no image to send says so on the page's line.
 std::optional<ScriptImage> ReadImage(CliContext& context, const std::string& path) {
     const WholeFile file = ReadWholeFile(path);
+    std::optional<ScriptImage> image;
+    if (file.contents) {
+        image = ParseImageFile(std::vector<uint8_t>(file.contents->begin(), file.contents->end()));
+    }
+    if (!image) {
+        context.out << FormatDownloadFailed(path) << "\n";
+    }
     if (!file.contents) {
         Failed(context, "cannot read " + path + ": " + std::strerror(file.error));
-        return std::nullopt;
-    }
-    std::optional<ScriptImage> image =
-        ParseImageFile(std::vector<uint8_t>(file.contents->begin(), file.contents->end()));
-    if (!image) {
+    } else if (!image) {
         Failed(context, path + " is not a script image (no \"!SCR\" header, or cut short)");
     }
     return image;
@@ -68,9 +60,8 @@ int DownloadScript(CliContext& context, const std::string& file) {
         return status;
     }
     // An image is sent from the name given, whatever the case of its extension.
-    const bool isImage = IsImageFile(file);
-    const std::string imagePath = isImage ? file : ChangeExtension(file, "bin");
-    if (!isImage) {
+    const std::string imagePath = ScriptImagePath(file);
+    if (!IsImageFile(file)) {
         if (const int status = BuildScript(context, file); status != kExitOk) {
             return status;
         }
@@ -93,6 +84,8 @@ int DownloadScript(CliContext& context, const std::string& file) {
                                       });
     }
     if (outcome.succeeded) {
+        // As on the script page: a "script run" straight after must find the image accepted.
+        SleepMs(kAcceptedImageSettleMs);
         context.out << FormatDownloadSucceeded(imagePath, outcome.size) << "\n";
         return kExitOk;
     }

@@ -52,10 +52,11 @@ int ParseRequest(CliContext& context, std::vector<std::string> words, VariablesR
     return kExitOk;
 }
 
-// The names from the image beside FILE; nullopt after an error line.
+// The names from FILE as named when it is an image, else from the image beside it; nullopt after
+// an error line.
 std::optional<std::vector<std::string>> NamesFromImage(CliContext& context,
                                                        const std::string& file) {
-    const std::string imagePath = ChangeExtension(file, "bin");
+    const std::string imagePath = ScriptImagePath(file);
     const std::optional<ScriptImage> image = ReadImageFile(imagePath);
     if (!image) {
         context.err << "kestrova-cli: cannot read the variable names: " << imagePath

@@ -47,4 +47,9 @@ protected:
     int m_handle = -1;
 };
 
+// Reads and drops the input that has arrived so far, and only that, so a line that keeps talking
+// cannot hold the caller: an answer that came after its exchange gave up must not be taken for
+// the answer to the next request. Unlike Purge it leaves the output alone.
+void DropWaitingInput(CCommInterface& link);
+
 } // namespace kestrova

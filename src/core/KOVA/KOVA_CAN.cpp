@@ -38,6 +38,25 @@ AnswerCheck CheckAnswer(const CanMessage& answer, uint32_t deviceId, const Objec
     return {};
 }
 
+// The same words as the serial connection's for the same faults of the line.
+ExchangeFailure FailureOf(CanReceive received) {
+    switch (received) {
+    case CanReceive::NoAnswer:
+        return ExchangeFailure::NoAnswer;
+    case CanReceive::Incomplete:
+        return ExchangeFailure::IncompleteAnswer;
+    case CanReceive::BadFrame:
+        return ExchangeFailure::BadFrame;
+    case CanReceive::BadChecksum:
+        return ExchangeFailure::BadChecksum;
+    case CanReceive::LinkFailed:
+        return ExchangeFailure::LinkFailed;
+    case CanReceive::Received:
+        break;
+    }
+    return ExchangeFailure::Unknown;
+}
+
 } // namespace
 
 CKOVA_CAN::CKOVA_CAN(CCan2Usb& adapter, std::string_view portName, int32_t deviceId,
@@ -49,13 +68,16 @@ bool CKOVA_CAN::Transact(const ObjectMessage& request, bool isWrite, WireValue& 
     message.identifier = static_cast<uint32_t>(DeviceId());
     message.length = isWrite ? kWriteRequestLength : kReadRequestLength;
     message.data = EncodeCanPayload(request);
+    // A late answer to an earlier request, for the same object, would pass every check.
+    m_adapter.DropWaitingInput();
     if (!m_adapter.SendCanMessage(message)) {
         SetLastFailure(ExchangeFailure::NotSent);
         return false;
     }
     // The answer lands in the request's record: bytes it does not carry keep the request's.
-    if (!m_adapter.ReceiveCanMessage(message)) {
-        SetLastFailure(ExchangeFailure::NoAnswer);
+    if (const CanReceive received = m_adapter.TryReceiveCanMessage(message);
+        received != CanReceive::Received) {
+        SetLastFailure(FailureOf(received));
         return false;
     }
     const AnswerCheck check =

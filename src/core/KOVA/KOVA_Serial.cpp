@@ -22,6 +22,8 @@ bool CKOVA_Serial::Fail(ExchangeFailure failure, bool purge) {
 
 bool CKOVA_Serial::Transact(const ObjectMessage& request, bool isWrite, WireValue& answer) {
     const SerialFrame frame = EncodeSerialFrame(static_cast<uint8_t>(DeviceId() & 0xFF), request);
+    // A late answer to an earlier request, for the same object, would pass every check.
+    DropWaitingInput(m_transport);
     if (m_transport.Write(frame) < 0) {
         return Fail(ExchangeFailure::NotSent, false);
     }

@@ -44,8 +44,7 @@ uint32_t PositionWord(SourceLocation location) {
 }
 
 ScriptBuild::ScriptBuild(std::string fileName, std::string_view text, ScriptMessageSink sink)
-    : m_fileName(std::move(fileName)), m_source(text.substr(0, text.find('\0'))),
-      m_sink(std::move(sink)) {}
+    : m_fileName(std::move(fileName)), m_source(text), m_sink(std::move(sink)) {}
 
 void ReportErrorV(ScriptBuild& build, size_t position, const char* format, va_list arguments) {
     if (!build.m_lines) {

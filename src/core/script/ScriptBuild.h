@@ -41,7 +41,7 @@ uint32_t PositionWord(SourceLocation location);
 
 class ScriptBuild {
 public:
-    // The text ends at its first NUL byte, as in the editor that hands it over.
+    // Every byte of the text counts, NUL bytes too: what the editor shows is what is compiled.
     ScriptBuild(std::string fileName, std::string_view text, ScriptMessageSink sink = {});
 
     const std::string& FileName() const { return m_fileName; }

@@ -61,9 +61,23 @@ std::optional<int32_t> ScriptCompiler::FindVariable(std::string_view name) const
     return found->second;
 }
 
+namespace {
+
+bool StackNearlyUsedUp(ScriptCompiler& compiler) {
+    if (compiler.nesting <= kUnmeasuredNesting) {
+        return false;
+    }
+    if (!compiler.stack) {
+        compiler.stack.emplace(kParserStackReserve);
+    }
+    return compiler.stack->Exhausted();
+}
+
+} // namespace
+
 NestingLevel::NestingLevel(ScriptCompiler& compiler) : m_compiler(compiler) {
     ++m_compiler.nesting;
-    if (m_compiler.nesting <= kMaxNesting || m_compiler.abandoned) {
+    if (m_compiler.abandoned || !StackNearlyUsedUp(m_compiler)) {
         m_tooDeep = m_compiler.abandoned;
         return;
     }

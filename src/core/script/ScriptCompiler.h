@@ -3,6 +3,7 @@
 // the loop stack and the code being built.
 #pragma once
 
+#include "platform/StackHeadroom.h"
 #include "script/ScriptBuild.h"
 #include "script/ScriptLexer.h"
 
@@ -54,9 +55,11 @@ struct ScriptNode {
 constexpr size_t kMaxImageSize = 65536; // the last byte still has a 16-bit address
 constexpr int32_t kMaxVariables = 65535;
 
-// Deep nesting (parentheses, prefix operators, blocks, nested statements) is refused beyond this
-// many levels, so a hostile text cannot exhaust the stack of the recursive-descent parser.
-constexpr int kMaxNesting = 256;
+// Deep nesting (parentheses, prefix operators, blocks, nested statements) is refused only when
+// the recursive-descent parser would run out of stack; this much of it stays free for reporting.
+constexpr size_t kParserStackReserve = 256 * 1024;
+// Nesting up to this depth never comes near the end of any thread's stack, so it is not measured.
+constexpr int kUnmeasuredNesting = 64;
 
 struct ScriptCompiler {
     ScriptCompiler(ScriptBuild& build, std::vector<ScriptToken>& tokens);
@@ -76,6 +79,7 @@ struct ScriptCompiler {
 
     std::vector<ScriptNode> nodes;
     int nesting = 0;
+    std::optional<StackHeadroom> stack; // measured once the nesting gets deep
     bool abandoned = false; // set by the nesting limit: the rest of the text is not compiled
 
     ScriptToken& Current() { return tokens[cursor]; }
@@ -93,8 +97,8 @@ struct ScriptCompiler {
     std::optional<int32_t> FindVariable(std::string_view name) const;
 };
 
-// Holds one nesting level for as long as it lives. When the limit is reached it reports once,
-// and the compilation skips to the end of the text.
+// Holds one nesting level for as long as it lives. When the stack is nearly used up it reports
+// once, and the compilation skips to the end of the text.
 class NestingLevel {
 public:
     explicit NestingLevel(ScriptCompiler& compiler);

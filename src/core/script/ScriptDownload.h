@@ -39,6 +39,10 @@ using DownloadProgress = std::function<bool(size_t wordsSent, size_t wordCount)>
 DownloadOutcome DownloadScriptImage(CKOVA_Interface& controller, std::span<const uint8_t> fileBytes,
                                     uint16_t codeLength, const DownloadProgress& progress = {});
 
+// The controller takes a moment to accept an image before it can run it; a download waits this
+// long before it reports success.
+constexpr int kAcceptedImageSettleMs = 100;
+
 // ">>> %s - download %d byte(s) successfully"
 std::string FormatDownloadSucceeded(std::string_view imagePath, int32_t size);
 // ">>> %s - download failed"

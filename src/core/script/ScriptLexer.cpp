@@ -207,7 +207,9 @@ double RealValue(std::string_view number) {
 
 class Lexer {
 public:
-    explicit Lexer(ScriptBuild& build) : m_build(build), m_text(build.Source().c_str()) {}
+    // The source may hold NUL bytes of its own; the one past its end stops every reading.
+    explicit Lexer(ScriptBuild& build)
+        : m_build(build), m_text(build.Source().c_str()), m_end(build.Source().size()) {}
 
     std::vector<ScriptToken> Run();
 
@@ -221,6 +223,7 @@ private:
 
     ScriptBuild& m_build;
     const char* m_text;
+    size_t m_end;
     size_t m_position = 0;
     std::vector<ScriptToken> m_tokens;
 };
@@ -235,10 +238,10 @@ std::vector<ScriptToken> Lexer::Run() {
         while (IsBlank(m_text[m_position])) {
             ++m_position;
         }
-        const char c = m_text[m_position];
-        if (c == '\0') {
+        if (m_position >= m_end) {
             break;
         }
+        const char c = m_text[m_position];
         if (IsDigit(c) || c == '.') {
             ReadNumber();
         } else if (IsNameStart(c)) {

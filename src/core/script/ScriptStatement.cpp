@@ -116,25 +116,41 @@ bool ParseExpressionStatement(ScriptCompiler& c) {
 }
 
 // if_statement -> 'if' '(' list ')' statement ['else' statement]
+// An "else if" continues the chain here instead of nesting one call deeper, so a state machine
+// of thousands of branches needs no more stack than one if. The code is that of the nested form:
+// each if's exit label is defined where the whole chain ends.
 bool ParseIf(ScriptCompiler& c) {
-    const int32_t n = ++c.constructCounter;
-    if (!Expect(c, token::kOpenParen, "missing '(' after 'if'")) {
-        return false;
-    }
-    EmitCondition(c, ParseExpressionList(c, token::kCloseParen, c.code), opcode::kJumpIfFalse,
-                  4 * n);
-    if (!Expect(c, token::kCloseParen, "missing ')'")) {
-        return false;
-    }
-    ParseStatement(c);
-    EmitJumpTo(c, opcode::kJump, CompilerLabel(c, 4 * n + 1));
-    Define(CompilerLabel(c, 4 * n), CodeLength(c));
-    if (c.CurrentKind() == token::kElse) {
-        c.Advance();
+    std::vector<int32_t> exits;
+    bool first = true;
+    for (;;) {
+        const int32_t n = ++c.constructCounter;
+        if (!Expect(c, token::kOpenParen, "missing '(' after 'if'")) {
+            break;
+        }
+        EmitCondition(c, ParseExpressionList(c, token::kCloseParen, c.code), opcode::kJumpIfFalse,
+                      4 * n);
+        if (!Expect(c, token::kCloseParen, "missing ')'")) {
+            break;
+        }
         ParseStatement(c);
+        EmitJumpTo(c, opcode::kJump, CompilerLabel(c, 4 * n + 1));
+        Define(CompilerLabel(c, 4 * n), CodeLength(c));
+        exits.push_back(n);
+        first = false;
+        if (c.CurrentKind() != token::kElse) {
+            break;
+        }
+        c.Advance();
+        if (c.CurrentKind() != token::kIf) {
+            ParseStatement(c);
+            break;
+        }
+        c.Advance();
     }
-    Define(CompilerLabel(c, 4 * n + 1), CodeLength(c));
-    return true;
+    for (auto n = exits.rbegin(); n != exits.rend(); ++n) {
+        Define(CompilerLabel(c, 4 * *n + 1), CodeLength(c));
+    }
+    return !first;
 }
 
 // while_statement -> 'while' '(' list ')' statement

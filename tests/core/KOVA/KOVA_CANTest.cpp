@@ -13,7 +13,9 @@ namespace kestrova {
 namespace {
 
 using test::AdapterPeer;
+using test::Bytes;
 using test::ScriptedLink;
+using test::ToBytes;
 
 CanMessage Answer(uint32_t identifier, uint8_t length, uint8_t command, uint16_t index,
                   uint8_t subIndex, ValueBytes value) {
@@ -145,6 +147,53 @@ TEST_F(KovaCanTest, ShortReadAnswerKeepsTheRequestsValueBytes) {
     int32_t value = 1;
     ASSERT_TRUE(connection->GetVal(value, 60, 0));
     EXPECT_EQ(value, 0);
+}
+
+// The line's own faults are named as the serial connection names them.
+TEST_F(KovaCanTest, FaultsOfTheAdapterLineAreNamed) {
+    const Bytes good = ToBytes(EncodeCanMessageFrame(
+        Answer(5, 8, kClassReadAnswer | kProtoInt32, 2, 0, EncodeValue(kProtoInt32, 1))));
+    Bytes garbled = good;
+    garbled[16] ^= 0x5A;
+    Bytes badEnd = good;
+    badEnd[17] = 0;
+    const struct {
+        const char* what;
+        Bytes line;
+        ExchangeFailure reason;
+    } cases[] = {
+        {"checksum", garbled, ExchangeFailure::BadChecksum},
+        {"cut short", Bytes(good.begin(), good.begin() + 11), ExchangeFailure::IncompleteAnswer},
+        {"end byte", badEnd, ExchangeFailure::BadFrame},
+        {"silence", {}, ExchangeFailure::NoAnswer},
+    };
+    for (const auto& c : cases) {
+        link->SetResponder([&c](const Bytes&, ScriptedLink& line) {
+            if (!c.line.empty()) {
+                line.Queue(c.line);
+            }
+        });
+        int32_t value = 0;
+        EXPECT_FALSE(connection->GetVal(value, 2, 0)) << c.what;
+        EXPECT_EQ(connection->LastFailure(), c.reason) << c.what;
+    }
+    link->SetResponder([&good](const Bytes&, ScriptedLink& line) { line.Queue(good); });
+    int32_t value = 0;
+    EXPECT_TRUE(connection->GetVal(value, 2, 0)) << "the line is usable again";
+    EXPECT_EQ(value, 1);
+}
+
+TEST_F(KovaCanTest, ALateAnswerWaitingOnTheLineIsNotTakenForTheNextRequest) {
+    AnswerWith([](const ObjectMessage& request) {
+        return Answer(5, 8, kClassReadAnswer | kProtoInt32, request.index, request.subIndex,
+                      EncodeValue(kProtoInt32, 2));
+    });
+    // The answer to an earlier read of the same object, which came after that read gave up.
+    link->Queue(ToBytes(EncodeCanMessageFrame(
+        Answer(5, 8, kClassReadAnswer | kProtoInt32, 124, 1, EncodeValue(kProtoInt32, 1)))));
+    int32_t value = 0;
+    ASSERT_TRUE(connection->GetVal(value, 124, 1));
+    EXPECT_EQ(value, 2);
 }
 
 TEST_F(KovaCanTest, NoAnswerFailsAfterTheAdaptersTimeOutWithoutPurge) {

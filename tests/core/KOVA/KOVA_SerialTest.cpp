@@ -260,22 +260,27 @@ TEST_F(KOVASerialTest, ValuesConvertToTheFormTheCallerAsked) {
     EXPECT_FLOAT_EQ(acknowledged, -2.7f);
 }
 
-TEST_F(KOVASerialTest, ALeftoverAnswerIsPurgedSoTheNextExchangeSucceeds) {
+// An answer that comes after its exchange gave up carries the same object and would pass every
+// check of the next request for it; it is dropped before that request goes out.
+TEST_F(KOVASerialTest, ALateAnswerIsNeverTakenForTheNextRequest) {
     std::atomic<int> calls{0};
     Respond([&calls](uint8_t, const ObjectMessage& request) {
-        // The first answer comes late, after the caller gave up; the purge must drop it.
-        if (calls++ == 0) {
+        const int call = calls++;
+        if (call == 0) {
             return PtyPeer::Answer{{ValueAnswer(1, request, kProtoInt32, Int32Bytes(1)), 200ms}};
         }
-        return AtOnce(ValueAnswer(1, request, kProtoInt32, Int32Bytes(2)));
+        return AtOnce(ValueAnswer(1, request, kProtoInt32, Int32Bytes(call + 1)));
     });
     CKOVA_Serial impatient(port, "pts", 1, 30);
     int32_t value = 0;
     EXPECT_FALSE(impatient.GetVal(value, obj::kStatus, 1));
     std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(impatient.GetVal(value, obj::kFault, 1)); // the late frame is for object 102
-    EXPECT_TRUE(impatient.GetVal(value, obj::kFault, 1));
-    EXPECT_EQ(value, 2);
+    ASSERT_TRUE(impatient.GetVal(value, obj::kStatus, 1));
+    EXPECT_EQ(value, 2) << "the late answer (1) was taken";
+    int32_t acknowledged = 7;
+    ASSERT_TRUE(impatient.SetVal(acknowledged, obj::kStatus, 1));
+    EXPECT_EQ(acknowledged, 3);
+    EXPECT_EQ(port.purges, 1) << "only the time-out purges";
 }
 
 TEST_F(KOVASerialTest, AClosedTransportFailsWithoutWaiting) {

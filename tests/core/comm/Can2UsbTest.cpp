@@ -208,7 +208,7 @@ TEST_F(Can2UsbTest, SendCanMessageFailures) {
 struct ReceivedFrameCase {
     const char* what;
     Bytes line;
-    bool accepted;
+    CanReceive outcome;
     bool purged;
 };
 
@@ -220,13 +220,14 @@ Bytes WithByte(Bytes frame, size_t offset, uint8_t value) {
 TEST_F(Can2UsbTest, ReceiveCanMessageChecksAndPurgesByTheRules) {
     const Bytes good = CanFrame(7, 2, {0x11, 0x22});
     const ReceivedFrameCase cases[] = {
-        {"whole frame", good, true, false},
-        {"wrong checksum", WithByte(good, 16, good[16] ^ 0xFF), false, false},
-        {"wrong end byte", WithByte(good, 17, 0x04), false, true},
-        {"not a CAN message", AckFrame(5), false, true},
-        {"refusal", ToBytes(EncodeAdapterFrame(kAdapterRefusal, 0, 0, 0)), false, true},
-        {"frame cut short", Bytes(good.begin(), good.begin() + 10), false, true},
-        {"nothing", {}, false, false},
+        {"whole frame", good, CanReceive::Received, false},
+        {"wrong checksum", WithByte(good, 16, good[16] ^ 0xFF), CanReceive::BadChecksum, false},
+        {"wrong end byte", WithByte(good, 17, 0x04), CanReceive::BadFrame, true},
+        {"not a CAN message", AckFrame(5), CanReceive::BadFrame, true},
+        {"refusal", ToBytes(EncodeAdapterFrame(kAdapterRefusal, 0, 0, 0)), CanReceive::BadFrame,
+         true},
+        {"frame cut short", Bytes(good.begin(), good.begin() + 10), CanReceive::Incomplete, true},
+        {"nothing", {}, CanReceive::NoAnswer, false},
     };
     for (const ReceivedFrameCase& c : cases) {
         purgesBefore = link->PurgeCount();
@@ -234,7 +235,7 @@ TEST_F(Can2UsbTest, ReceiveCanMessageChecksAndPurgesByTheRules) {
             link->Queue(c.line);
         }
         CanMessage message;
-        EXPECT_EQ(adapter->ReceiveCanMessage(message), c.accepted) << c.what;
+        EXPECT_EQ(adapter->TryReceiveCanMessage(message), c.outcome) << c.what;
         EXPECT_EQ(NewPurges(), c.purged ? 1 : 0) << c.what;
         link->Purge();
     }

@@ -143,7 +143,7 @@ TEST_F(ScanFtdiAdaptersTest, ProgressNamesEachStepBeforeItRuns) {
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0].stage, ScanStep::Stage::FtdiAdapter);
     EXPECT_EQ(steps[0].linkName, "CAN [QX1]");
-    EXPECT_EQ(steps[0].deviceId, 0);
+    EXPECT_FALSE(steps[0].deviceId.has_value());
     EXPECT_EQ(steps[1].deviceId, 1);
     EXPECT_EQ(steps[2].deviceId, 2);
 }

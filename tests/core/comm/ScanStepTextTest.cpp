@@ -9,7 +9,9 @@ TEST(ScanStepTextTest, NamesLinkRateAndId) {
     using Stage = ScanStep::Stage;
     const std::pair<ScanStep, std::string> cases[] = {
         {{Stage::SerialPort, "ttyUSB0", 115200, 1}, "ttyUSB0 at 115200 baud, device ID 1"},
-        {{Stage::SerialAdapter, "ttyUSB1", 921600, 0}, "USB-CAN adapter on ttyUSB1"},
+        {{Stage::SerialAdapter, "ttyUSB1", 921600, std::nullopt}, "USB-CAN adapter on ttyUSB1"},
+        {{Stage::SerialAdapter, "ttyUSB1", 921600, 0}, "USB-CAN adapter on ttyUSB1, device ID 0"},
+        {{Stage::SerialPort, "ttyUSB0", 115200, 0}, "ttyUSB0 at 115200 baud, device ID 0"},
         {{Stage::SerialAdapter, "ttyUSB1", 921600, 3}, "USB-CAN adapter on ttyUSB1, device ID 3"},
         {{Stage::FtdiAdapter, "USB-CAN [A1B2]", 0, 2},
          "USB-CAN adapter on USB-CAN [A1B2], device ID 2"},

@@ -99,10 +99,10 @@ TEST_F(ReportErrorTest, PositionWordTakesTheColumnModulo65536) {
     EXPECT_EQ(received[0].positionWord, 2u * 65536u + (70001u % 65536u));
 }
 
-TEST_F(ReportErrorTest, TextEndsAtTheFirstNul) {
+TEST_F(ReportErrorTest, ANulByteDoesNotEndTheText) {
     const std::string text("x = 1;\0#", 8);
     ScriptBuild build = MakeBuild("f.scr", text);
-    EXPECT_EQ(build.Source(), "x = 1;");
+    EXPECT_EQ(build.Source(), text);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace std::string_literals;
+
 namespace kestrova {
 namespace {
 
@@ -208,6 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "n:x end",
                      {"t.scr(1) : Error : undeclared identifier '\x01'\r\n",
                       "t.scr(1) : Error : undeclared identifier '\x7f'\r\n"}},
+        // Everything after a NUL byte is read like the rest: the editor shows it.
+        LexErrorCase{"nulByte",
+                     "x = 1;\0y = 2;\0"s,
+                     "n:x 0x1101 i:1 0xa n:y 0x1101 i:2 0xa end",
+                     {"t.scr(1) : Error : undeclared identifier '\0'\r\n"s,
+                      "t.scr(1) : Error : undeclared identifier '\0'\r\n"s}},
         LexErrorCase{"quotes",
                      "\"s\"",
                      "n:s end",
@@ -219,6 +227,14 @@ TEST(TokenizeErrorPositionTest, HashOnTheThirdLineIsColumnFive) {
     test::CompileResult result = test::Compile("x = 1;\r\nz = 2;\r\ny = #;");
     ASSERT_FALSE(result.delivered.empty());
     EXPECT_EQ(result.delivered[0].positionWord, 3u * 65536u + 5u);
+}
+
+TEST(TokenizeNulTest, ANulByteIsReportedWhereItStandsAndTheBuildGoesOn) {
+    const test::CompileResult result = test::Compile("a = 1;\r\nb\0 = 2;\r\nc = 3;"s);
+    ASSERT_EQ(result.delivered.size(), 1u);
+    EXPECT_EQ(result.delivered[0].positionWord, 2u * 65536u + 2u);
+    EXPECT_EQ(result.compiled.variableNames, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(result.errorCount, 1) << "a text with a NUL byte never builds";
 }
 
 TEST(TokenizeAfterCommentTest, TokensBeforeAnUnterminatedCommentRemain) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -285,34 +287,116 @@ std::string DistinctLabels(size_t count) {
 
 const std::string kTooComplex = "parser stack overflow, program too complex";
 
-class CompilerLimitsTest : public ::testing::Test {};
-
-TEST_F(CompilerLimitsTest, HostileNestingIsRefusedOnceWithoutCrashing) {
-    const std::string nestings[] = {
-        "x = " + Repeat("(", 100000) + "1" + Repeat(")", 100000) + ";",
-        Repeat("{", 100000),
-        "x = 1; y = " + Repeat("-", 100000) + "x;",
-        Repeat("if (1) ", 100000) + ";",
-        DistinctLabels(100000) + ";",
-        "x = " + Repeat("sin(", 100000) + "1" + Repeat(")", 100000) + ";",
+// Compiles on a thread of its own whose stack holds only `stackBytes`, so that nesting beyond it
+// is reached quickly and the measure of a thread's stack is tested beside the main thread's.
+test::CompileResult CompileOnStack(const std::string& source, size_t stackBytes) {
+    struct Job {
+        const std::string* source;
+        test::CompileResult result;
+    } job{&source, {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackBytes);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        auto* j = static_cast<Job*>(argument);
+        j->result = test::Compile(*j->source);
+        return nullptr;
     };
-    for (const std::string& source : nestings) {
-        const test::CompileResult result = test::Compile(source);
-        EXPECT_EQ(result.Messages(), std::vector<std::string>{kTooComplex}) << source.substr(0, 20);
-    }
+    EXPECT_EQ(pthread_create(&thread, &attributes, run, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    return job.result;
 }
 
-TEST_F(CompilerLimitsTest, ReasonableNestingCompiles) {
+constexpr size_t kSmallStack = 1024 * 1024;
+
+class CompilerLimitsTest : public ::testing::Test {};
+
+// Deeper than the thread's stack could hold: the parser stops with one message, never crashes.
+TEST_F(CompilerLimitsTest, HostileNestingIsRefusedOnceWithoutCrashing) {
+    const size_t deep = 100000;
+    const std::string nestings[] = {
+        "x = " + Repeat("(", deep) + "1" + Repeat(")", deep) + ";",
+        Repeat("{", deep),
+        "x = 1; y = " + Repeat("-", deep) + "x;",
+        Repeat("if (1) ", deep) + ";",
+        Repeat("while (1) ", deep) + ";",
+        DistinctLabels(deep) + ";",
+        "x = " + Repeat("sin(", deep) + "1" + Repeat(")", deep) + ";",
+    };
+    for (const std::string& source : nestings) {
+        const test::CompileResult result = CompileOnStack(source, kSmallStack);
+        EXPECT_EQ(result.Messages(), std::vector<std::string>{kTooComplex}) << source.substr(0, 20);
+    }
+    // The main thread's stack is measured as well.
+    const test::CompileResult main = test::Compile(Repeat("{", 300000));
+    EXPECT_EQ(main.Messages(), std::vector<std::string>{kTooComplex});
+}
+
+TEST_F(CompilerLimitsTest, ThousandLevelsOfNestingCompile) {
+    const size_t levels = 1000;
     const std::string sources[] = {
-        "x = " + Repeat("(", 200) + "1" + Repeat(")", 200) + ";",
-        Repeat("{", 200) + "x = 1;" + Repeat("}", 200),
-        "x = 1; y = " + Repeat("- ", 200) + "x;",
+        "x = " + Repeat("(", levels) + "1" + Repeat(")", levels) + ";",
+        Repeat("{", levels) + "x = 1;" + Repeat("}", levels),
+        "x = 1; y = " + Repeat("- ", levels) + "x;",
+        "x = 1; y = " + Repeat("!", levels) + "x;",
+        "x = 1; " + Repeat("if (x) ", levels) + "x = 2;",
+        "x = 1; " + Repeat("while (x) ", levels) + "x = 0;",
+        "x = " + Repeat("fabs(", levels) + "1" + Repeat(")", levels) + ";",
+        DistinctLabels(levels) + "x = 1;",
     };
     for (const std::string& source : sources) {
         const test::CompileResult result = test::Compile(source);
-        EXPECT_EQ(result.errorCount, 0) << source.substr(0, 20);
-        EXPECT_TRUE(CheckImage(result.compiled.image).ok);
+        EXPECT_EQ(result.Messages(), std::vector<std::string>{}) << source.substr(0, 20);
+        const ImageCheck check = CheckImage(result.compiled.image);
+        EXPECT_TRUE(check.ok) << source.substr(0, 20) << ": " << check.problem;
     }
+}
+
+// "if (x == 1) ...; else if (x == 2) ...; ..." with `branches` branches and a last else.
+std::string ElseIfChain(size_t branches, bool braced) {
+    std::string text = "x = 3; ";
+    for (size_t i = 1; i <= branches; ++i) {
+        if (i > 1) {
+            text += braced ? "else { " : "else ";
+        }
+        text += "if (x == " + std::to_string(i) + ") y = " + std::to_string(i) + "; ";
+    }
+    text += "else y = 0;";
+    if (braced) {
+        text += Repeat(" }", branches - 1);
+    }
+    return text;
+}
+
+TEST_F(CompilerLimitsTest, AnElseIfChainIsTheCodeOfTheNestedIfs) {
+    const test::CompileResult chain = test::Compile(ElseIfChain(60, false));
+    const test::CompileResult nested = test::Compile(ElseIfChain(60, true));
+    EXPECT_EQ(chain.Messages(), std::vector<std::string>{});
+    EXPECT_EQ(chain.CodeHex(), nested.CodeHex());
+    EXPECT_EQ(ListingBody(chain), ListingBody(nested));
+}
+
+// A state machine of thousands of branches needs no deeper stack than one if, even on a small
+// stack; only the image's 64 KB can hold it back.
+TEST_F(CompilerLimitsTest, LongElseIfChainsCompile) {
+    // "if (0) ; else " is seven bytes of code: 9000 branches fit, 10000 do not.
+    const test::CompileResult fits =
+        CompileOnStack(Repeat("if (0) ; else ", 9000) + ";", kSmallStack);
+    EXPECT_EQ(fits.Messages(), std::vector<std::string>{});
+    const ImageCheck check = CheckImage(fits.compiled.image);
+    EXPECT_TRUE(check.ok) << check.problem;
+
+    for (const size_t branches : {10000u, 200000u}) {
+        const test::CompileResult large = test::Compile(Repeat("if (0) ; else ", branches) + ";");
+        EXPECT_EQ(large.Messages(),
+                  std::vector<std::string>{"code too large: the image exceeds 65536 bytes"})
+            << branches;
+    }
+    const test::CompileResult states = test::Compile(ElseIfChain(10000, false));
+    EXPECT_EQ(states.Messages(),
+              std::vector<std::string>{"code too large: the image exceeds 65536 bytes"});
 }
 
 TEST_F(CompilerLimitsTest, LongOperatorChainsAreGeneratedWithoutRecursion) {

@@ -129,23 +129,29 @@ bool CCan2Usb::SendCanMessage(const CanMessage& message) {
     return WriteFrame(EncodeCanMessageFrame(message));
 }
 
-bool CCan2Usb::ReceiveCanMessage(CanMessage& message) {
+CanReceive CCan2Usb::TryReceiveCanMessage(CanMessage& message) {
     AdapterFrameBytes frame{};
     const int received = ReceiveAdapterFrame(frame, m_receiveTimeoutMs);
-    if (received <= 0) {
-        return false;
+    if (received < 0) {
+        return CanReceive::LinkFailed;
     }
-    if (static_cast<size_t>(received) != kAdapterFrameSize || !HasFrameBounds(frame) ||
-        frame[1] != kAdapterCanMessage) {
+    if (received == 0) {
+        return CanReceive::NoAnswer;
+    }
+    if (static_cast<size_t>(received) != kAdapterFrameSize) {
         m_link->Purge();
-        return false;
+        return CanReceive::Incomplete;
+    }
+    if (!HasFrameBounds(frame) || frame[1] != kAdapterCanMessage) {
+        m_link->Purge();
+        return CanReceive::BadFrame;
     }
     // A frame garbled on the wire is dropped alone; the next one may be whole.
     if (!ChecksumMatches(frame)) {
-        return false;
+        return CanReceive::BadChecksum;
     }
     DecodeCanMessageFrame(frame, message);
-    return true;
+    return CanReceive::Received;
 }
 
 std::optional<uint32_t> CCan2Usb::Request(uint8_t kind, uint8_t code, uint32_t argument) {

@@ -15,6 +15,16 @@ namespace kestrova {
 
 enum class AdapterLinkKind { Ftdi, SerialPort };
 
+// What waiting for one CAN message frame came to.
+enum class CanReceive {
+    Received,
+    NoAnswer,    // nothing within the receive time-out
+    Incomplete,  // a frame began but did not end in time
+    BadFrame,    // start or end byte wrong, or another kind of frame
+    BadChecksum, // a whole frame garbled on the wire
+    LinkFailed,
+};
+
 constexpr int kAdapterReceiveTimeoutMs = 33;
 constexpr int kAdapterSerialBaud = 921600;
 constexpr int kAdapterStartupTries = 10;
@@ -37,7 +47,10 @@ public:
     bool SendCanMessage(const CanMessage& message);
     // Waits up to the receive time-out for one CAN message frame. Data bytes beyond the received
     // length keep what `message` held.
-    bool ReceiveCanMessage(CanMessage& message);
+    CanReceive TryReceiveCanMessage(CanMessage& message);
+    bool ReceiveCanMessage(CanMessage& message) {
+        return TryReceiveCanMessage(message) == CanReceive::Received;
+    }
     // True when the adapter acknowledged this code.
     bool SendCommand(uint8_t code, uint32_t argument);
     // The adapter's status value, when it answered.
@@ -48,6 +61,8 @@ public:
     int ReceiveAdapterFrame(AdapterFrameBytes& frame, int timeoutMs);
 
     void PurgeLink() { m_link->Purge(); }
+    // Drops the frames that have arrived so far, e.g. an answer too late for its exchange.
+    void DropWaitingInput() { kestrova::DropWaitingInput(*m_link); }
     bool IsLinkOpen() const { return m_link->IsOpen(); }
     CCommInterface& Link() { return *m_link; }
 

@@ -33,7 +33,8 @@ public:
     void SerialControllers(const std::vector<std::string>& ports);
 
 private:
-    void Report(ScanStep::Stage stage, const std::string& linkName, int32_t baud, int64_t id);
+    void Report(ScanStep::Stage stage, const std::string& linkName, int32_t baud,
+                std::optional<int64_t> id);
     void KeepAdapterIfUsed(std::unique_ptr<CCan2Usb> adapter, ScanStep::Stage stage,
                            const std::string& linkName, const std::string& port);
     int ProbeIds(ScanStep::Stage stage, const std::string& linkName, const ControllerRoute& route,
@@ -53,7 +54,8 @@ bool PortIsFree(const std::string& path) {
     return opened;
 }
 
-void Scanner::Report(ScanStep::Stage stage, const std::string& linkName, int32_t baud, int64_t id) {
+void Scanner::Report(ScanStep::Stage stage, const std::string& linkName, int32_t baud,
+                     std::optional<int64_t> id) {
     if (m_progress) {
         m_progress(ScanStep{stage, linkName, baud, id});
     }
@@ -112,7 +114,7 @@ void Scanner::FtdiAdapters(const std::shared_ptr<FtdiAccess>& ftdi) {
     lister.Enumerate();
     for (const FtdiDeviceRecord& record : lister.Devices()) {
         const std::string linkName = record.description + " [" + record.serialNumber + "]";
-        Report(ScanStep::Stage::FtdiAdapter, linkName, 0, 0);
+        Report(ScanStep::Stage::FtdiAdapter, linkName, 0, std::nullopt);
         KeepAdapterIfUsed(std::make_unique<CCan2Usb>(ftdi, record.serialNumber),
                           ScanStep::Stage::FtdiAdapter, linkName,
                           std::string(kFtdiRoutePrefix) + record.serialNumber);
@@ -125,7 +127,7 @@ void Scanner::SerialAdapters(const std::vector<std::string>& ports) {
             continue;
         }
         const std::string linkName = LinkNameOf(path);
-        Report(ScanStep::Stage::SerialAdapter, linkName, kAdapterSerialBaud, 0);
+        Report(ScanStep::Stage::SerialAdapter, linkName, kAdapterSerialBaud, std::nullopt);
         const size_t adaptersBefore = m_registry.AdapterCount();
         KeepAdapterIfUsed(std::make_unique<CCan2Usb>(path), ScanStep::Stage::SerialAdapter,
                           linkName, path);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ struct ScanStep {
     Stage stage;
     std::string linkName;
     int32_t baudRate = 0; // serial ports only
-    int64_t deviceId = 0; // 0 while an adapter is being brought up
+    // None while an adapter is being brought up: 0 is a device id a scan range may begin with.
+    std::optional<int64_t> deviceId;
 };
 using ScanProgress = std::function<void(const ScanStep& step)>;
 

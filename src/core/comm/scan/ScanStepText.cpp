@@ -9,8 +9,8 @@ std::string ScanStepText(const ScanStep& step) {
     } else {
         text = "USB-CAN adapter on " + step.linkName;
     }
-    if (step.deviceId != 0) {
-        text += ", device ID " + std::to_string(step.deviceId);
+    if (step.deviceId) {
+        text += ", device ID " + std::to_string(*step.deviceId);
     }
     return text;
 }

@@ -108,14 +108,15 @@ bool CScriptCodeEditor::focusNextPrevChild(bool next) {
     return false;
 }
 
-void CScriptCodeEditor::GoToLineColumn(int line, int column) {
+void CScriptCodeEditor::GoToLineColumn(int line, int column, bool latin1) {
     QTextBlock block = document()->findBlockByNumber(std::max(line, 1) - 1);
     if (!block.isValid()) {
         block = document()->lastBlock();
     }
-    const QByteArray bytes = block.text().toUtf8();
+    const QByteArray bytes = latin1 ? block.text().toLatin1() : block.text().toUtf8();
     const int byteColumn = std::clamp(column - 1, 0, static_cast<int>(bytes.size()));
-    const int characters = static_cast<int>(QString::fromUtf8(bytes.left(byteColumn)).size());
+    const int characters =
+        latin1 ? byteColumn : static_cast<int>(QString::fromUtf8(bytes.left(byteColumn)).size());
     QTextCursor cursor(block);
     cursor.setPosition(block.position() + characters);
     setTextCursor(cursor);

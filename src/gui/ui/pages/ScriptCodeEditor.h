@@ -15,9 +15,10 @@ public:
 
     int LineNumberAreaWidth() const;
     void PaintLineNumbers(QPaintEvent* event);
-    // Puts the caret, with an empty selection, on a line and column counted from 1 (the column in
-    // bytes of the line's UTF-8 text, as the compiler counts), scrolls there and takes the focus.
-    void GoToLineColumn(int line, int column);
+    // Puts the caret, with an empty selection, on a line and column counted from 1, scrolls there
+    // and takes the focus. The column counts bytes of the line as the compiler was given it:
+    // UTF-8, or Latin-1 (one byte a character) for a file that is no UTF-8.
+    void GoToLineColumn(int line, int column, bool latin1 = false);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -44,7 +44,6 @@ constexpr int kTopHeightLowest = 200;
 constexpr int kTopHeightHighest = 450;
 constexpr int kNarrowestColumn = 8;
 constexpr int kScriptRunningBit = 0x10000;
-constexpr int kAcceptedImageSettleMs = 100;
 constexpr int kPositionRole = Qt::UserRole;
 constexpr const char* kAskSaveText = "Script is changed. Do you want to save changes?";
 constexpr const char* kCannotSaveText =
@@ -410,7 +409,7 @@ void CScriptEditorTab::GoToMessage(QListWidgetItem* item) {
     }
     const auto location = DecodeMessagePosition(item->data(kPositionRole).toLongLong());
     if (location) {
-        m_editor->GoToLineColumn(location->line, location->column);
+        m_editor->GoToLineColumn(location->line, location->column, m_latin1);
     }
 }
 

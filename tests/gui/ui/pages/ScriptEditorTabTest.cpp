@@ -269,6 +269,25 @@ private slots:
         QCOMPARE(page.Editor().document()->characterAt(caret.position()), QChar('#'));
     }
 
+    // A file that is no UTF-8 is built as Latin-1 bytes, one a character; the caret must not
+    // count the two-byte UTF-8 forms of its accented letters.
+    void doubleClickFindsTheColumnInALatin1File() {
+        PageFixture fixture;
+        CScriptEditorTab& page = fixture.Page();
+        fixture.window->show();
+        TempDir::WriteFile(fixture.File("latin.scr"), "x = 1;\n/* caf\xe9\xe9 */ y = #;\n");
+        QVERIFY(page.LoadScriptFile(QStringLiteral("latin.scr")));
+        page.BuildScript();
+        QListWidget& list = page.MessageList();
+        QVERIFY(list.count() > 0);
+        QCOMPARE(list.item(0)->text(),
+                 QStringLiteral("test.scr(2) : Error : undeclared identifier '#'"));
+        emit list.itemDoubleClicked(list.item(0));
+        const QTextCursor caret = page.Editor().textCursor();
+        QCOMPARE(caret.blockNumber(), 1);
+        QCOMPARE(page.Editor().document()->characterAt(caret.position()), QChar('#'));
+    }
+
     void downloadSendsTheAcknowledgedNumberOfWords_data() {
         QTest::addColumn<int>("acknowledged");
         QTest::addColumn<int>("size");
