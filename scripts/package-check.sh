@@ -59,6 +59,11 @@ kestrova-cli --port "$work/zarvo" info >"$work/info" || fail "kestrova-cli info:
 grep -q . "$work/info" || fail "kestrova-cli info printed nothing"
 cat "$work/info"
 
+# The Python module from the package, with Debian's interpreter.
+/usr/bin/python3 -c 'import sys, kestrova
+with kestrova.connect(sys.argv[1]) as controller:
+    print("python:", controller.info().model)' "$work/zarvo" || fail "the installed Python module cannot talk to kestrova-sim"
+
 # A fresh HOME: the settings go to ~/.config/kestrova, never next to the installed programs.
 home="$work/home"
 mkdir -p "$home"
