@@ -39,9 +39,9 @@ void RaiseError(const char* name, const std::string& message, std::string_view r
     throw py::error_already_set();
 }
 
-void RaiseExchangeError(const std::string& what, ExchangeFailure failure) {
+void RaiseExchangeError(const std::string& what, ExchangeFailure failure, const std::string& note) {
     const std::string_view reason = cli::DescribeFailure(failure);
-    RaiseError(ExchangeErrorClass(failure), what + ": " + std::string(reason), reason);
+    RaiseError(ExchangeErrorClass(failure), what + ": " + std::string(reason) + note, reason);
 }
 
 std::string WithoutProgramName(std::string message) {

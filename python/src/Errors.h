@@ -16,7 +16,9 @@ namespace kestrova::python {
                              std::string_view reason = {});
 
 // The ExchangeError subclass that fits a failed exchange, with the command line's reason words.
-[[noreturn]] void RaiseExchangeError(const std::string& what, ExchangeFailure failure);
+// NOTE goes after the reason, as the command line adds it (which channels the controller has).
+[[noreturn]] void RaiseExchangeError(const std::string& what, ExchangeFailure failure,
+                                     const std::string& note = {});
 
 // A kestrova-cli message ("kestrova-cli: ...\n") without its program name and line end.
 std::string WithoutProgramName(std::string message);

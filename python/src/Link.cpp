@@ -1,6 +1,7 @@
 #include "Link.h"
 
 #include "Errors.h"
+#include "FailureHints.h"
 #include "KOVA/EmergencyStop.h"
 #include "comm/transport/SerialCOM.h"
 
@@ -138,8 +139,22 @@ void Link::RaiseClosed() const {
     RaiseError("PortError", "the connection to " + Target() + " is closed");
 }
 
-void Link::Failed(const std::string& what, ExchangeFailure failure) const {
-    RaiseExchangeError(what + " of " + Target(), failure);
+namespace {
+
+// After an error answer, the channels the controller really has, as the command line says it.
+std::string ChannelNote(CKOVA_Interface& controller, const ObjectRequest& request,
+                        ExchangeFailure failure) {
+    if (failure != ExchangeFailure::ErrorAnswer || request.object.entry == nullptr) {
+        return {};
+    }
+    return cli::ChannelOutsideNote(controller, request.object.entry->subIndexKind,
+                                   request.subIndex);
+}
+
+} // namespace
+
+void Link::Failed(const std::string& what, ExchangeFailure failure, const std::string& note) const {
+    RaiseExchangeError(what + " of " + Target(), failure, note);
 }
 
 ObjectRequest Link::Resolve(const py::handle& object, int subIndex, const py::handle& kind,
@@ -219,17 +234,21 @@ py::object Link::Get(const py::handle& object, int subIndex, const py::handle& k
     }
     bool ok = false;
     ExchangeFailure failure = ExchangeFailure::None;
+    std::string note;
     int32_t integer = 0;
     float real = 0.0f;
     Run([&](CKOVA_Interface& controller) {
         ok = request.asFloat ? controller.GetVal(real, request.object.index, request.subIndex)
                              : controller.GetVal(integer, request.object.index, request.subIndex);
         failure = controller.LastFailure();
+        if (!ok) {
+            note = ChannelNote(controller, request, failure);
+        }
     });
     if (!ok) {
         Failed("reading " + cli::ObjectLabel(request.object) + " sub-index " +
                    std::to_string(request.subIndex),
-               failure);
+               failure, note);
     }
     return request.asFloat ? py::object(py::float_(real)) : py::object(py::int_(integer));
 }
@@ -245,15 +264,19 @@ py::object Link::Set(const py::handle& object, int subIndex, const py::handle& v
     float real = request.asFloat ? FloatArgument(value, what) : 0.0f;
     bool ok = false;
     ExchangeFailure failure = ExchangeFailure::None;
+    std::string note;
     Run([&](CKOVA_Interface& controller) {
         ok = request.asFloat ? controller.SetVal(real, request.object.index, request.subIndex)
                              : controller.SetVal(integer, request.object.index, request.subIndex);
         failure = controller.LastFailure();
+        if (!ok) {
+            note = ChannelNote(controller, request, failure);
+        }
     });
     if (!ok) {
         Failed("writing " + cli::ObjectLabel(request.object) + " sub-index " +
                    std::to_string(request.subIndex),
-               failure);
+               failure, note);
     }
     return request.asFloat ? py::object(py::float_(real)) : py::object(py::int_(integer));
 }

@@ -69,7 +69,8 @@ private:
     void Run(Work&& work);
     [[noreturn]] void RaiseClosed() const;
     // "<what> of device 1 on PORT: <reason>", as the command line says it.
-    [[noreturn]] void Failed(const std::string& what, ExchangeFailure failure) const;
+    [[noreturn]] void Failed(const std::string& what, ExchangeFailure failure,
+                             const std::string& note = {}) const;
 
     cli::LinkOptions m_options;
     cli::ControllerLink m_link;

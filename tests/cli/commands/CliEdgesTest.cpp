@@ -250,7 +250,7 @@ TEST_F(CliEdgesTest, EdgeCases) {
          },
          kExitFailed,
          {},
-         {": no answer\n"}},
+         {": no answer; check the CAN bit rate"}},
         {"CAN answer in order",
          [](T& t) {
              t.canLine.SetSpoil(Spoil::None);
@@ -271,7 +271,7 @@ TEST_F(CliEdgesTest, EdgeCases) {
              return std::vector<std::string>{"scan", "--port", t.adapterDevice->SlavePath()};
          },
          kExitOk,
-         {" #0 - ", " #1 - "},
+         {"\tcan\t0\t", "\tcan\t1\t"},
          {"scanning " + LinkOf(adapterDevice->SlavePath()) + " as a USB-CAN adapter\n"}},
     };
     for (const EdgeCase& c : cases) {
