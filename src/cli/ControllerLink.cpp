@@ -1,5 +1,6 @@
 #include "ControllerLink.h"
 
+#include "KOVA/ExchangeStatus.h"
 #include "KOVA/KOVA_CAN.h"
 #include "KOVA/KOVA_Serial.h"
 #include "comm/scan/CanSetUp.h"
@@ -81,30 +82,8 @@ std::string DescribeTarget(const LinkOptions& link) {
 }
 
 std::string_view DescribeFailure(ExchangeFailure failure) {
-    switch (failure) {
-    case ExchangeFailure::NotSent:
-        return "cannot write to the port";
-    case ExchangeFailure::LinkFailed:
-        return "the port failed";
-    case ExchangeFailure::NoAnswer:
-        return "no answer";
-    case ExchangeFailure::IncompleteAnswer:
-        return "incomplete answer";
-    case ExchangeFailure::BadFrame:
-        return "bad frame";
-    case ExchangeFailure::OtherDevice:
-        return "answer from another device";
-    case ExchangeFailure::ErrorAnswer:
-        return "error answer";
-    case ExchangeFailure::WrongObject:
-        return "answer for another object";
-    case ExchangeFailure::BadChecksum:
-        return "bad frame (checksum)";
-    case ExchangeFailure::None:
-    case ExchangeFailure::Unknown:
-        break;
-    }
-    return "failed";
+    // The window's status line and the command line say the same; a read's wording here.
+    return ExchangeFailureReason(failure, false);
 }
 
 int OpenController(CliContext& context, ControllerLink& link) {

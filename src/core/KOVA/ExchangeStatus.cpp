@@ -15,8 +15,9 @@ std::string_view ExchangeFailureReason(ExchangeFailure failure, bool isWrite) {
     case ExchangeFailure::IncompleteAnswer:
         return "incomplete answer";
     case ExchangeFailure::BadFrame:
-    case ExchangeFailure::BadChecksum:
         return "bad frame";
+    case ExchangeFailure::BadChecksum:
+        return "bad frame (checksum)";
     case ExchangeFailure::OtherDevice:
         return "answer from another device";
     case ExchangeFailure::ErrorAnswer:

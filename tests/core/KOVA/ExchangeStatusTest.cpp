@@ -32,7 +32,8 @@ TEST(ExchangeStatusText, NamesControllerObjectAndWhy) {
         {Read(5, 0, ExchangeFailure::ErrorAnswer),
          "ttyUSB0 #1 - Orbis KT-32(30V,3A): read of _system_status (5/0) failed - error answer"},
         {Read(124, 1, ExchangeFailure::BadChecksum),
-         "ttyUSB0 #1 - Orbis KT-32(30V,3A): read of _velocity (124/1) failed - bad frame"},
+         "ttyUSB0 #1 - Orbis KT-32(30V,3A): read of _velocity (124/1) failed - bad frame "
+         "(checksum)"},
         {Read(9999, 3, ExchangeFailure::BadFrame),
          "ttyUSB0 #1 - Orbis KT-32(30V,3A): read of object 9999 (9999/3) failed - bad frame"},
     };
