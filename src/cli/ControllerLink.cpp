@@ -5,31 +5,15 @@
 #include "KOVA/KOVA_Serial.h"
 #include "comm/scan/CanSetUp.h"
 #include "comm/scan/SerialPortList.h"
+#include "comm/transport/ByteStream.h"
 #include "comm/transport/SerialCOM.h"
 #include "platform/FtdiAccess.h"
 
 #include <algorithm>
 #include <array>
 
-#include <cerrno>
-#include <cstring>
-
 namespace kestrova::cli {
 namespace {
-
-std::string OpenFailureReason(const CSerialCOM& port) {
-    if (port.Holder()) {
-        return BusyText(*port.Holder());
-    }
-    switch (port.LastErrno()) {
-    case ENOTTY:
-        return "not a serial device";
-    case EBUSY:
-        return "in use by another program";
-    default:
-        return std::strerror(port.LastErrno());
-    }
-}
 
 // The rates the adapter's bit-rate command takes, in kbit/s.
 constexpr std::array<int, 8> kCanBitratesKbit = {1000, 800, 500, 250, 125, 50, 25, 10};
@@ -44,7 +28,7 @@ std::unique_ptr<CCan2Usb> OpenAdapter(std::string_view port) {
 
 std::string AdapterOpenFailureReason(CCan2Usb& adapter) {
     if (auto* port = dynamic_cast<CSerialCOM*>(&adapter.Link())) {
-        return OpenFailureReason(*port);
+        return SerialOpenFailure(*port);
     }
     return "no such FTDI device, or no permission to use it";
 }
@@ -95,16 +79,16 @@ int OpenController(CliContext& context, ControllerLink& link) {
     if (options.can) {
         return OpenCanController(context, link);
     }
-    auto port = std::make_unique<CSerialCOM>(options.port, static_cast<uint32_t>(options.baud));
-    if (!port->Open()) {
-        context.err << "kestrova-cli: cannot open port " << options.port << ": "
-                    << OpenFailureReason(*port) << "\n";
+    ByteStreamOpen opened = OpenByteStream(options.port, static_cast<uint32_t>(options.baud));
+    if (!opened.stream) {
+        context.err << "kestrova-cli: cannot open port " << options.port << ": " << opened.failure
+                    << "\n";
         return kExitFailed;
     }
-    port->SetTimeouts(100, 100, 0);
-    link.controller = std::make_unique<CKOVA_Serial>(*port, LinkNameOf(options.port),
+    opened.stream->SetTimeouts(100, 100, 0);
+    link.controller = std::make_unique<CKOVA_Serial>(*opened.stream, LinkNameOf(options.port),
                                                      options.deviceId, options.timeoutMs);
-    link.transport = std::move(port);
+    link.transport = std::move(opened.stream);
     return kExitOk;
 }
 
