@@ -1,5 +1,6 @@
 """The "Comm. Port Configuration" dialog, opened with "Comm. Ports Cfg."."""
 
+from desktop import wait_until
 from places import MAIN
 from session import read_settings
 
@@ -13,7 +14,8 @@ def test_save_writes_the_typed_range_and_the_chosen_baud_rate_close_drops_the_re
     dialog = desktop.wait_window(TITLE)
     desktop.focus(dialog)
 
-    # Focus starts in "From :"; Tab walks From, To, CAN Bitrate, Serial Baudrate, Timeout.
+    # Focus starts in "From :"; Tab walks From, To, CAN Bitrate, Serial Baudrate, Timeout,
+    # Other ports, Save, Close.
     desktop.key("ctrl+a")
     desktop.type("3")
     desktop.key("Tab", "ctrl+a")
@@ -24,9 +26,21 @@ def test_save_writes_the_typed_range_and_the_chosen_baud_rate_close_drops_the_re
     saved = read_settings(app.settings_path)
     assert (saved["scanBegin"], saved["scanEnd"], saved["comBaudrate"]) == ("3", "7", "3")
 
-    # Typed but not saved: "Close" (after Timeout and Save) drops it.
-    desktop.key("shift+Tab", "shift+Tab", "ctrl+a")
+    # Other ports: Enter starts the next entry instead of pressing "Save"; Tab leaves the field.
+    # The field starts with the simulator's link that the session put into scanPorts.
+    link = saved["scanPorts"]
+    desktop.key("Tab", "Tab", "ctrl+End", "Return")
+    desktop.type("tcp://127.0.0.1:9")
+    desktop.key("Return")
+    desktop.type("slcan:/dev/ttyACM9")
+    assert read_settings(app.settings_path)["scanPorts"] == link
+    desktop.key("Tab", "space")
+    wait_until(lambda: read_settings(app.settings_path)["scanPorts"]
+               == f"{link};tcp://127.0.0.1:9;slcan:/dev/ttyACM9", 10, "the other ports saved")
+
+    # Typed but not saved: "Close" drops it.
+    desktop.key("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "ctrl+a")
     desktop.type("9")
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "space")
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space")
     desktop.wait_gone(TITLE)
     assert read_settings(app.settings_path)["scanEnd"] == "7"

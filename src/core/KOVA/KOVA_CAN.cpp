@@ -1,6 +1,9 @@
 #include "KOVA/KOVA_CAN.h"
 
 #include "comm/can_adapter/Can2Usb.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
 
 namespace kestrova {
 namespace {
@@ -92,6 +95,16 @@ bool CKOVA_CAN::Transact(const ObjectMessage& request, bool isWrite, WireValue& 
     const ObjectMessage content = DecodeCanPayload(message.data);
     answer = DecodeValue(TypeCodeOf(content.command), content.value);
     return true;
+}
+
+void CKOVA_CAN::DropLateAnswers(int forMs) {
+    const uint64_t deadline = TickCountMs() + static_cast<uint64_t>(std::max(forMs, 0));
+    CanMessage late;
+    while (TickCountMs() < deadline) {
+        if (m_adapter.TryReceiveCanMessage(late) == CanReceive::LinkFailed) {
+            return;
+        }
+    }
 }
 
 } // namespace kestrova

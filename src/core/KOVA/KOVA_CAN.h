@@ -16,6 +16,7 @@ public:
 protected:
     // Waits the adapter's own receive time-out, not the response time-out.
     bool Transact(const ObjectMessage& request, bool isWrite, WireValue& answer) override;
+    void DropLateAnswers(int forMs) override;
 
 private:
     CCan2Usb& m_adapter;

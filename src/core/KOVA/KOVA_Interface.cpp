@@ -1,8 +1,19 @@
 #include "KOVA/KOVA_Interface.h"
 
 #include "objects/ObjectDictionary.h"
+#include "platform/Clock.h"
 
 namespace kestrova {
+namespace {
+
+// A late answer seen on a real line comes well within two more response time-outs.
+constexpr int kLateAnswerWindowFactor = 2;
+
+bool MayBeAnsweredLate(ExchangeFailure failure) {
+    return failure == ExchangeFailure::NoAnswer || failure == ExchangeFailure::IncompleteAnswer;
+}
+
+} // namespace
 
 int32_t MotorTypeOf(int32_t productId) {
     return (productId / 10) % 10;
@@ -10,7 +21,8 @@ int32_t MotorTypeOf(int32_t productId) {
 
 CKOVA_Interface::CKOVA_Interface(std::string_view portName, int32_t deviceId,
                                  int32_t responseTimeoutMs)
-    : m_portName(portName), m_deviceId(deviceId), m_responseTimeoutMs(responseTimeoutMs) {}
+    : m_portName(portName), m_deviceId(deviceId), m_responseTimeoutMs(responseTimeoutMs),
+      m_lateAnswers(kLateAnswerWindowFactor * responseTimeoutMs) {}
 
 bool CKOVA_Interface::Exchange(uint8_t typeCode, bool isWrite, int index, int subIndex,
                                const ValueBytes& value, WireValue& answer) {
@@ -24,11 +36,18 @@ bool CKOVA_Interface::Exchange(uint8_t typeCode, bool isWrite, int index, int su
         request.subIndex = static_cast<uint8_t>(subIndex & 0xFF);
         request.value = isWrite ? value : ValueBytes{};
         m_lastFailure = ExchangeFailure::None;
+        if (const int owedMs = m_lateAnswers.WaitBefore(index, subIndex, TickCountMs());
+            owedMs > 0) {
+            DropLateAnswers(owedMs);
+        }
         ok = Transact(request, isWrite, answer);
         if (ok) {
             m_lastFailure = ExchangeFailure::None;
         } else if (m_lastFailure == ExchangeFailure::None) {
             m_lastFailure = ExchangeFailure::Unknown;
+        }
+        if (MayBeAnsweredLate(m_lastFailure)) {
+            m_lateAnswers.Missed(index, subIndex, TickCountMs());
         }
         failure = m_lastFailure;
     }

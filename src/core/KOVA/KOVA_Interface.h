@@ -1,6 +1,7 @@
 // A connection to one controller: reads and writes one object at a time.
 #pragma once
 
+#include "KOVA/LateAnswerGuard.h"
 #include "KOVA/ProtocolFrame.h"
 
 #include <cstdint>
@@ -91,6 +92,9 @@ protected:
     virtual bool Transact(const ObjectMessage& request, bool isWrite, WireValue& answer) = 0;
     // Transact records why it failed.
     void SetLastFailure(ExchangeFailure failure) { m_lastFailure = failure; }
+    // Waits this long, dropping every answer that arrives: none is owed to a request then.
+    // Links without a line (stand-ins) have nothing to drop.
+    virtual void DropLateAnswers(int /*forMs*/) {}
 
 private:
     bool Exchange(uint8_t typeCode, bool isWrite, int index, int subIndex, const ValueBytes& value,
@@ -102,6 +106,7 @@ private:
     ControllerIdentity m_identity;
     ExchangeFailure m_lastFailure = ExchangeFailure::None;
     ExchangeObserver m_observer;
+    LateAnswerGuard m_lateAnswers;
     std::recursive_mutex m_lock;
 };
 

@@ -88,4 +88,12 @@ int CKOVA_Serial::ReceiveFrame(std::span<uint8_t> buffer, int timeoutMs) {
     return static_cast<int>(received);
 }
 
+void CKOVA_Serial::DropLateAnswers(int forMs) {
+    const uint64_t deadline = TickCountMs() + static_cast<uint64_t>(std::max(forMs, 0));
+    for (uint64_t now = TickCountMs(); now < deadline; now = TickCountMs()) {
+        m_transport.WaitForInput(static_cast<int>(deadline - now));
+        DropWaitingInput(m_transport);
+    }
+}
+
 } // namespace kestrova

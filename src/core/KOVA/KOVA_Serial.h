@@ -26,6 +26,7 @@ public:
 
 protected:
     bool Transact(const ObjectMessage& request, bool isWrite, WireValue& answer) override;
+    void DropLateAnswers(int forMs) override;
 
 private:
     bool Fail(ExchangeFailure failure, bool purge);

@@ -158,4 +158,26 @@ std::vector<std::string> CAppIni::ScanPortList() const {
     return ports;
 }
 
+std::optional<std::string> CAppIni::SetScanPortList(const std::vector<std::string>& entries) {
+    std::string joined;
+    for (const std::string& entry : entries) {
+        const std::string_view trimmed = TrimBlanks(entry);
+        if (trimmed.empty()) {
+            continue;
+        }
+        if (trimmed.find(';') != std::string_view::npos) {
+            return "\"" + std::string(trimmed) + "\" holds a \";\", which separates the entries";
+        }
+        if (!joined.empty()) {
+            joined += ';';
+        }
+        joined += trimmed;
+    }
+    if (joined.size() > kMaxScanPortsBytes) {
+        return "the list is longer than " + std::to_string(kMaxScanPortsBytes) + " characters";
+    }
+    scanPorts = std::move(joined);
+    return std::nullopt;
+}
+
 } // namespace kestrova

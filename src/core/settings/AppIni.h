@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
 
     // The extra scan paths of `scanPorts`, split at ";", blanks trimmed, empty entries dropped.
     std::vector<std::string> ScanPortList() const;
+    // Stores these entries (blanks trimmed, empty ones dropped) as `scanPorts`. An entry holding
+    // the separator, or a list longer than the key holds, is refused with the reason, and the
+    // setting keeps its value: the next load would otherwise split or cut it.
+    std::optional<std::string> SetScanPortList(const std::vector<std::string>& entries);
 
     // ORDER: the fields follow the file order of the keys, see ExchangeAll.
     int scanBegin;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,6 +38,19 @@ void SelectIndex(QComboBox& combo, int index) {
 
 int NumberIn(const QLineEdit& box) {
     return ParseTypedInteger(box.text().toStdString());
+}
+
+constexpr int kOtherPortsLines = 4;
+constexpr const char* kOtherPortsHint =
+    "One per line: /dev/ttyX, tcp://HOST:PORT, rfc2217://HOST:PORT,\n"
+    "slcan:/dev/ttyACM0, socketcan:can0";
+
+std::vector<std::string> LinesOf(const QString& text) {
+    std::vector<std::string> lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        lines.push_back(line.toStdString());
+    }
+    return lines;
 }
 
 } // namespace
@@ -79,11 +93,30 @@ CCommPortCfgDlg::CCommPortCfgDlg(CAppIni& settings, QWidget* parent)
     m_canBitrate->setMinimumWidth(listWidth);
     m_serialBaudrate->setMinimumWidth(listWidth);
 
+    m_otherPorts = new QPlainTextEdit(this);
+    m_otherPorts->setObjectName(QStringLiteral("otherPorts"));
+    m_otherPorts->setTabChangesFocus(true);
+    m_otherPorts->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QStringList entries;
+    for (const std::string& entry : settings.ScanPortList()) {
+        entries << QString::fromStdString(entry);
+    }
+    m_otherPorts->setPlainText(entries.join(QLatin1Char('\n')));
+    const QFontMetrics metrics = m_otherPorts->fontMetrics();
+    m_otherPorts->setFixedHeight(metrics.lineSpacing() * kOtherPortsLines + 12);
+    auto* hint = new QLabel(QString::fromLatin1(kOtherPortsHint), this);
+    hint->setEnabled(false);
+    auto* otherPorts = new QVBoxLayout;
+    otherPorts->addWidget(m_otherPorts);
+    otherPorts->addWidget(hint);
+    m_otherPorts->setMinimumWidth(hint->sizeHint().width());
+
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(QStringLiteral("CAN Bitrate :"), m_canBitrate);
     form->addRow(QStringLiteral("Serial Baudrate :"), m_serialBaudrate);
     form->addRow(QStringLiteral("Response Timeout :"), timeoutRow);
+    form->addRow(QStringLiteral("Other ports :"), otherPorts);
 
     auto* save = new QPushButton(QStringLiteral("Save"), this);
     save->setObjectName(QStringLiteral("save"));
@@ -116,6 +149,12 @@ QLineEdit* CCommPortCfgDlg::NumberBox(const char* objectName, int value) {
 }
 
 void CCommPortCfgDlg::Save() {
+    if (const auto refused = m_settings.SetScanPortList(LinesOf(m_otherPorts->toPlainText()))) {
+        QMessageBox::warning(this, windowTitle(),
+                             tr("Other ports: %1.").arg(QString::fromStdString(*refused)));
+        m_otherPorts->setFocus();
+        return;
+    }
     m_settings.scanBegin = NumberIn(*m_scanBegin);
     m_settings.scanEnd = NumberIn(*m_scanEnd);
     m_settings.trTimeout = NumberIn(*m_timeout);

@@ -1,12 +1,14 @@
-// "Comm. Port Configuration": the scan's id range, CAN bit rate, serial baud rate and response
-// time-out. "Save" stores and writes them and leaves the window open; "Close" drops what was
-// not saved. New values take effect at the next scan.
+// "Comm. Port Configuration": the scan's id range, CAN bit rate, serial baud rate, response
+// time-out and the other ports it tries (`scanPorts`, one per line). "Save" stores and writes them
+// and leaves the window open; "Close" drops what was not saved. New values take effect at the next
+// scan.
 #pragma once
 
 #include <QDialog>
 
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace kestrova {
 class CAppIni;
@@ -19,7 +21,8 @@ class CCommPortCfgDlg : public QDialog {
 public:
     explicit CCommPortCfgDlg(CAppIni& settings, QWidget* parent = nullptr);
 
-    // Reads every control into the settings and writes the settings file.
+    // Reads every control into the settings and writes the settings file. An other-ports entry
+    // the file cannot hold is named in a message, and nothing is stored.
     void Save();
 
 private:
@@ -31,6 +34,7 @@ private:
     QComboBox* m_canBitrate = nullptr;
     QComboBox* m_serialBaudrate = nullptr;
     QLineEdit* m_timeout = nullptr;
+    QPlainTextEdit* m_otherPorts = nullptr;
 };
 
 } // namespace kestrova::gui

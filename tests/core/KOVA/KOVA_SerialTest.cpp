@@ -283,6 +283,26 @@ TEST_F(KOVASerialTest, ALateAnswerIsNeverTakenForTheNextRequest) {
     EXPECT_EQ(port.purges, 1) << "only the time-out purges";
 }
 
+// The same, when the object is asked again at once and the late answer comes during that wait:
+// it must not pass for the new answer. Asking another object does not wait.
+TEST_F(KOVASerialTest, AnObjectAskedAgainRightAfterItsTimeOutWaitsOutTheLateAnswer) {
+    std::atomic<int> calls{0};
+    Respond([&calls](uint8_t, const ObjectMessage& request) {
+        const int call = calls++;
+        if (call == 0) {
+            return PtyPeer::Answer{{ValueAnswer(1, request, kProtoInt32, Int32Bytes(1)), 150ms}};
+        }
+        return AtOnce(ValueAnswer(1, request, kProtoInt32, Int32Bytes(call + 1)));
+    });
+    CKOVA_Serial impatient(port, "pts", 1, 100);
+    int32_t value = 0;
+    EXPECT_FALSE(impatient.GetVal(value, obj::kStatus, 1));
+    ASSERT_TRUE(impatient.GetVal(value, obj::kStatus, 1));
+    EXPECT_EQ(value, 2) << "the late answer (1) was taken";
+    ASSERT_TRUE(impatient.GetVal(value, obj::kStatus, 2));
+    EXPECT_EQ(value, 3);
+}
+
 TEST_F(KOVASerialTest, AClosedTransportFailsWithoutWaiting) {
     ASSERT_TRUE(port.Close());
     int32_t value = 5;

@@ -173,6 +173,45 @@ TEST_F(AppIniTest, ScanPortListSplitsAtSemicolons) {
               (std::vector<std::string>{"/dev/pts/3", "/tmp/kestrova-sim"}));
 }
 
+// The list the port dialog edits must come back from the file as it was entered.
+TEST_F(AppIniTest, ScanPortListSetFromEntriesSurvivesTheFile) {
+    struct Case {
+        std::vector<std::string> entries;
+        std::vector<std::string> readBack;
+    };
+    const Case cases[] = {
+        {{"/dev/pts/3", "  tcp://127.0.0.1:2000 ", "", "\t", "slcan:/dev/ttyACM0"},
+         {"/dev/pts/3", "tcp://127.0.0.1:2000", "slcan:/dev/ttyACM0"}},
+        {{"rfc2217://[::1]:2001", "socketcan:can0"}, {"rfc2217://[::1]:2001", "socketcan:can0"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        CAppIni settings(path, false);
+        settings.scanPorts = "/old";
+        ASSERT_FALSE(settings.SetScanPortList(c.entries).has_value());
+        ASSERT_TRUE(settings.Save());
+        CAppIni read(path, false);
+        read.Load();
+        EXPECT_EQ(read.ScanPortList(), c.readBack);
+    }
+}
+
+TEST_F(AppIniTest, AnEntryTheFileCannotHoldIsRefusedAndTheListKept) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"/dev/pts/1", "/tmp/a;b"},
+        {std::string(4096, 'x')},
+        std::vector<std::string>(600, "/dev/pts/12"),
+    };
+    for (const auto& entries : refused) {
+        CAppIni settings(path, false);
+        settings.scanPorts = "/old";
+        const auto reason = settings.SetScanPortList(entries);
+        ASSERT_TRUE(reason.has_value());
+        EXPECT_FALSE(reason->empty());
+        EXPECT_EQ(settings.scanPorts, "/old");
+    }
+}
+
 // A file written by hand without its section line, or with keys under another section, is
 // otherwise silently ignored.
 TEST_F(AppIniTest, KeysOutsideTheSectionAreNamedInOneWarningLine) {

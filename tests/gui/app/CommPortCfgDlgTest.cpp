@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -33,6 +34,7 @@ struct PortDialog {
     QLineEdit& Box(const char* name) { return *dialog->findChild<QLineEdit*>(name); }
     QComboBox& List(const char* name) { return *dialog->findChild<QComboBox*>(name); }
     QPushButton& Button(const char* name) { return *dialog->findChild<QPushButton*>(name); }
+    QPlainTextEdit& OtherPorts() { return *dialog->findChild<QPlainTextEdit*>("otherPorts"); }
     std::unique_ptr<CAppIni> OnDisk() const {
         auto saved = std::make_unique<CAppIni>(home.Dir() / "Kestrova.ini", false);
         saved->Load();
@@ -172,6 +174,41 @@ private slots:
         QVERIFY(!port.dialog->isVisible());
         QCOMPARE(port.settings.scanBegin, 1);
         QVERIFY(!port.FileExists());
+    }
+
+    void otherPortsShowOneEntryALineAndSaveAsTheScanList() {
+        PortDialog port;
+        port.settings.scanPorts = "/dev/pts/4; tcp://127.0.0.1:2000";
+        port.Open();
+        QCOMPARE(port.OtherPorts().toPlainText(),
+                 QStringLiteral("/dev/pts/4\ntcp://127.0.0.1:2000"));
+        port.OtherPorts().setFocus();
+        QTest::keyClick(&port.OtherPorts(), Qt::Key_End, Qt::ControlModifier);
+        // Enter in the field starts a new line; it does not press "Save".
+        QTest::keyClick(&port.OtherPorts(), Qt::Key_Return);
+        QTest::keyClicks(&port.OtherPorts(), "  slcan:/dev/ttyACM0 ");
+        QTest::keyClick(&port.OtherPorts(), Qt::Key_Return);
+        QVERIFY(!port.FileExists());
+        port.Button("save").click();
+        QCOMPARE(port.OnDisk()->scanPorts,
+                 std::string("/dev/pts/4;tcp://127.0.0.1:2000;slcan:/dev/ttyACM0"));
+        // Tab leaves the field instead of typing a tab into an entry.
+        port.OtherPorts().setFocus();
+        QTest::keyClick(&port.OtherPorts(), Qt::Key_Tab);
+        QVERIFY(!port.OtherPorts().hasFocus());
+    }
+
+    void anOtherPortsEntryTheFileCannotHoldIsNamedAndNothingSaved() {
+        PortDialog port;
+        port.Open();
+        port.Box("scanEnd").setText("5");
+        port.OtherPorts().setPlainText(QStringLiteral("/dev/pts/2\n/tmp/a;b"));
+        MessageBoxCatcher boxes;
+        port.Button("save").click();
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts.front().contains(QStringLiteral("/tmp/a;b")));
+        QVERIFY(!port.FileExists());
+        QVERIFY(port.dialog->isVisible());
     }
 
     void aFileThatCannotBeWrittenIsReported() {
