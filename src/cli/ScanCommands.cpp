@@ -5,6 +5,7 @@
 #include "comm/scan/ModelName.h"
 #include "comm/scan/ScanDevices.h"
 #include "comm/scan/SerialPortList.h"
+#include "comm/transport/NetPortName.h"
 #include "comm/transport/PortHolders.h"
 #include "comm/transport/PortLock.h"
 #include "comm/transport/UsbFtdi.h"
@@ -194,12 +195,16 @@ int RunPorts(CliContext& context) {
         if (!setUp.systemPorts && !port.fromSettings) {
             continue;
         }
+        const bool network = IsNetPortName(port.path);
         const std::string description =
-            port.fromSettings ? "from scanPorts" : OrDash(port.description);
+            network ? "network port from scanPorts"
+                    : (port.fromSettings ? "from scanPorts" : OrDash(port.description));
         context.out << port.path << kColumn << OrDash(port.stableName) << kColumn << description;
-        // Said before anyone tries the port, from the locks and open descriptors alone.
+        // Said before anyone tries the port, from the locks and open descriptors alone; a
+        // network port has neither on this machine.
         if (const std::optional<PortHolder> holder =
-                FindPortHolder(DevicePathOf(port.path), DefaultLockDirectory())) {
+                network ? std::nullopt
+                        : FindPortHolder(DevicePathOf(port.path), DefaultLockDirectory())) {
             context.out << kColumn << BusyText(*holder);
         }
         context.out << "\n";
