@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +19,14 @@ namespace {
 int RemainingMs(uint64_t deadlineMs) {
     const uint64_t now = TickCountMs();
     return now >= deadlineMs ? 0 : static_cast<int>(deadlineMs - now);
+}
+
+// Linux delays the acknowledgement of what arrived; a server that holds its next small write
+// until then (Nagle) would hold an answer for some 40 ms. Asked again after every read, since
+// the kernel falls back to delaying by itself.
+void AcknowledgeAtOnce(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 std::string EndedText(int error) {
@@ -99,6 +109,7 @@ bool CTcpStream::Pull() {
     for (;;) {
         const ssize_t count = ::recv(m_handle, chunk.data(), chunk.size(), MSG_DONTWAIT);
         if (count > 0) {
+            AcknowledgeAtOnce(m_handle);
             if (m_inputStart == m_input.size()) {
                 m_input.clear();
                 m_inputStart = 0;
