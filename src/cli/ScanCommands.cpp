@@ -60,7 +60,11 @@ ScanProgress ProgressTo(std::ostream& err, int firstId) {
             return;
         }
         if (step.stage == ScanStep::Stage::SerialPort) {
-            err << "scanning " << step.linkName << " at " << step.baudRate << " baud\n";
+            err << "scanning " << step.linkName;
+            if (step.baudRate != 0) {
+                err << " at " << step.baudRate << " baud";
+            }
+            err << "\n";
         } else if (!step.deviceId) {
             err << "scanning " << step.linkName << " as a USB-CAN adapter\n";
         }

@@ -90,7 +90,9 @@ void Scanner::Report(ScanStep::Stage stage, const std::string& linkName, int32_t
 int Scanner::ProbeIds(ScanStep::Stage stage, const std::string& linkName,
                       const ControllerRoute& route, const ConnectionFactory& connect,
                       CCommInterface* purgeFirst) {
-    const int32_t baud = route.overCan ? 0 : route.baudRate;
+    // A raw TCP port has no rate of its own to report.
+    const bool rateless = route.overCan || route.port.starts_with(kTcpPortPrefix);
+    const int32_t baud = rateless ? 0 : route.baudRate;
     int found = 0;
     // 64-bit so that a range ending at the largest id still ends.
     for (int64_t id = m_settings.scanBegin; id <= m_settings.scanEnd; ++id) {
@@ -174,7 +176,8 @@ void Scanner::SerialControllers(const std::vector<std::string>& ports) {
         for (int32_t baud : BaudRatesFor(path, m_settings.comBaudrate)) {
             std::unique_ptr<CCommInterface> transport = OpenForProbe(path, baud);
             if (!transport) {
-                Report(ScanStep::Stage::SerialPort, linkName, baud, std::nullopt);
+                Report(ScanStep::Stage::SerialPort, linkName,
+                       path.starts_with(kTcpPortPrefix) ? 0 : baud, std::nullopt);
                 break;
             }
             transport->SetTimeouts(kProbeReadTimeoutMs, kProbeWriteTimeoutMs, 0);
