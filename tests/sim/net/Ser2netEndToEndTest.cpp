@@ -199,6 +199,25 @@ TEST_P(Ser2netEndToEndTest, ScanFindsTheControllerThroughTheServer) {
     EXPECT_NE(scan.out.find("--port " + Network() + " --baud "), std::string::npos) << scan.out;
 }
 
+TEST_P(Ser2netEndToEndTest, ScanPortsEntriesAreListedAndScannedOnce) {
+    Start();
+    // Nothing listens on the second entry: it is told and passed over without retries.
+    const std::string closed = "tcp://127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
+    TempDir::WriteFile(m_home / "Kestrova.ini", "[Property]\nscanSystemPorts=0\nscanPorts=" +
+                                                    Network() + "; " + closed + "\nscanEnd=2\n");
+    const CliRun ports = RunCommandLine({"ports"});
+    ASSERT_EQ(ports.status, 0) << ports.err;
+    EXPECT_EQ(ports.out, Network() + "\t-\tnetwork port from scanPorts\n" + closed +
+                             "\t-\tnetwork port from scanPorts\n");
+
+    const CliRun scan = RunCommandLine({"scan"});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    EXPECT_EQ(std::count(scan.out.begin(), scan.out.end(), '\n'), 1) << scan.out;
+    EXPECT_EQ(scan.out.rfind(Network() + "\t", 0), 0u) << scan.out;
+    EXPECT_NE(scan.err.find("scanning " + closed + "\n"), std::string::npos) << scan.err;
+    EXPECT_EQ(scan.err.find(closed + " at "), std::string::npos) << scan.err;
+}
+
 TEST_P(Ser2netEndToEndTest, AStoppedServerFailsAtOnceInOneLine) {
     Start();
     m_server->Stop();
