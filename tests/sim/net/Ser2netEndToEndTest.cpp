@@ -218,14 +218,27 @@ TEST_P(Ser2netEndToEndTest, ScanPortsEntriesAreListedAndScannedOnce) {
     EXPECT_EQ(scan.err.find(closed + " at "), std::string::npos) << scan.err;
 }
 
-TEST_P(Ser2netEndToEndTest, AStoppedServerFailsAtOnceInOneLine) {
+TEST_P(Ser2netEndToEndTest, AnUnreachablePortFailsAtOnceInOneLine) {
     Start();
     m_server->Stop();
-    const CliRun info = OnNetwork({"--timeout", "500", "info"});
-    EXPECT_EQ(info.status, 1);
-    EXPECT_EQ(info.err, "kestrova-cli: cannot open port " + Network() + ": connection refused\n");
-    EXPECT_LT(info.ms, 500u);
-    EXPECT_TRUE(info.out.empty());
+    const std::string prefix = GetParam() == Accepter::Tcp ? "tcp://" : "rfc2217://";
+    struct Case {
+        std::string port;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {Network(), "connection refused"},
+        {prefix + "kestrova-no-such-host.invalid:4001",
+         "unknown host kestrova-no-such-host.invalid"},
+        {prefix + "127.0.0.1", "no port number (HOST:PORT, an IPv6 address in brackets)"},
+    };
+    for (const Case& c : cases) {
+        const CliRun info = RunCommandLine({"--port", c.port, "--timeout", "500", "info"});
+        EXPECT_EQ(info.status, 1) << c.port;
+        EXPECT_EQ(info.err, "kestrova-cli: cannot open port " + c.port + ": " + c.reason + "\n");
+        EXPECT_LT(info.ms, 500u) << c.port;
+        EXPECT_TRUE(info.out.empty()) << c.port;
+    }
 }
 
 TEST_P(Ser2netEndToEndTest, ADroppedConnectionFailsBeforeTheTimeOutAndTheNextCommandWorks) {
