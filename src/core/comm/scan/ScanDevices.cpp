@@ -60,6 +60,11 @@ bool PortIsFree(const std::string& path) {
     return opened;
 }
 
+// The rate a progress step names: none for a raw TCP port, whose server's line keeps its own.
+int32_t ReportedBaud(std::string_view port, int32_t baud) {
+    return port.starts_with(kTcpPortPrefix) ? 0 : baud;
+}
+
 // A raw TCP port has no rate to set: the server's line keeps its own, so it is tried once.
 std::vector<int32_t> BaudRatesFor(const std::string& path, int comBaudrate) {
     std::vector<int32_t> rates = BaudRatesToTry(comBaudrate);
@@ -90,9 +95,7 @@ void Scanner::Report(ScanStep::Stage stage, const std::string& linkName, int32_t
 int Scanner::ProbeIds(ScanStep::Stage stage, const std::string& linkName,
                       const ControllerRoute& route, const ConnectionFactory& connect,
                       CCommInterface* purgeFirst) {
-    // A raw TCP port has no rate of its own to report.
-    const bool rateless = route.overCan || route.port.starts_with(kTcpPortPrefix);
-    const int32_t baud = rateless ? 0 : route.baudRate;
+    const int32_t baud = route.overCan ? 0 : ReportedBaud(route.port, route.baudRate);
     int found = 0;
     // 64-bit so that a range ending at the largest id still ends.
     for (int64_t id = m_settings.scanBegin; id <= m_settings.scanEnd; ++id) {
@@ -176,8 +179,8 @@ void Scanner::SerialControllers(const std::vector<std::string>& ports) {
         for (int32_t baud : BaudRatesFor(path, m_settings.comBaudrate)) {
             std::unique_ptr<CCommInterface> transport = OpenForProbe(path, baud);
             if (!transport) {
-                Report(ScanStep::Stage::SerialPort, linkName,
-                       path.starts_with(kTcpPortPrefix) ? 0 : baud, std::nullopt);
+                Report(ScanStep::Stage::SerialPort, linkName, ReportedBaud(path, baud),
+                       std::nullopt);
                 break;
             }
             transport->SetTimeouts(kProbeReadTimeoutMs, kProbeWriteTimeoutMs, 0);
