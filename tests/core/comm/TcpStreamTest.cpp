@@ -1,6 +1,7 @@
 // The network streams against a listening socket of the test's own, so every byte on the wire
 // can be seen.
 #include "comm/transport/TcpStream.h"
+#include "comm/transport/ByteStream.h"
 #include "comm/transport/Rfc2217Stream.h"
 #include "comm/transport/TelnetCodec.h"
 #include "platform/Clock.h"
@@ -13,6 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace kestrova {
@@ -24,17 +27,27 @@ using namespace telnet;
 // A server on 127.0.0.1 that takes one connection at a time.
 class TcpPeer {
 public:
-    TcpPeer() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener, 4);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+    explicit TcpPeer(bool ipv6 = false) {
+        m_listener = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_storage storage{};
+        socklen_t length = sizeof(sockaddr_in);
+        if (ipv6) {
+            auto& address = reinterpret_cast<sockaddr_in6&>(storage);
+            address.sin6_family = AF_INET6;
+            address.sin6_addr = in6addr_loopback;
+            length = sizeof address;
+        } else {
+            auto& address = reinterpret_cast<sockaddr_in&>(storage);
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        }
+        auto* address = reinterpret_cast<sockaddr*>(&storage);
+        m_listening = ::bind(m_listener, address, length) == 0 && ::listen(m_listener, 4) == 0 &&
+                      ::getsockname(m_listener, address, &length) == 0;
+        m_port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(storage).sin6_port
+                            : reinterpret_cast<sockaddr_in&>(storage).sin_port);
     }
+    bool IsListening() const { return m_listening; }
     ~TcpPeer() {
         Hang();
         ::close(m_listener);
@@ -77,6 +90,7 @@ public:
 
 private:
     int m_listener = -1;
+    bool m_listening = false;
     int m_client = -1;
     uint16_t m_port = 0;
 };
@@ -186,6 +200,44 @@ TEST(TcpStreamTest, ADroppedConnectionFailsAtOnceAndTheNextWriteConnectsAgain) {
     EXPECT_FALSE(peer.Accept(100));
 }
 
+TEST(ByteStreamTest, TheNamePicksTheBackend) {
+    TcpPeer ipv4;
+    TcpPeer ipv6(true);
+    if (!ipv6.IsListening()) {
+        GTEST_SKIP() << "no IPv6 loopback";
+    }
+    const std::string v4 = "127.0.0.1:" + std::to_string(ipv4.Port());
+    const std::string v6 = "[::1]:" + std::to_string(ipv6.Port());
+    struct Case {
+        std::string name;
+        TcpPeer* peer;
+        bool telnet;
+    };
+    const Case cases[] = {
+        {"tcp://" + v4, &ipv4, false},
+        {"tcp://" + v6, &ipv6, false},
+        {"rfc2217://" + v4, &ipv4, true},
+        {"rfc2217://" + v6, &ipv6, true},
+    };
+    for (const Case& c : cases) {
+        ByteStreamOpen opened = OpenByteStream(c.name, 19200);
+        ASSERT_TRUE(opened.stream) << c.name << ": " << opened.failure;
+        ASSERT_TRUE(c.peer->Accept()) << c.name;
+        EXPECT_EQ(opened.stream->Name(), c.name);
+        EXPECT_EQ(dynamic_cast<CRfc2217Stream*>(opened.stream.get()) != nullptr, c.telnet);
+        if (c.telnet) {
+            EXPECT_EQ(dynamic_cast<CRfc2217Stream&>(*opened.stream).BaudRate(), 19200u);
+        }
+    }
+    const ByteStreamOpen bad = OpenByteStream("rfc2217://[::1:4000", 19200);
+    EXPECT_FALSE(bad.stream);
+    EXPECT_EQ(bad.failure,
+              "the IPv6 address has no closing bracket (HOST:PORT, an IPv6 address in brackets)");
+    const ByteStreamOpen serial = OpenByteStream("/dev/kestrova-no-such-port", 19200);
+    EXPECT_FALSE(serial.stream);
+    EXPECT_EQ(serial.failure, "No such file or directory");
+}
+
 TEST(Rfc2217StreamTest, SetsTheLineUpAndCarriesEscapedDataBothWays) {
     TcpPeer peer;
     CRfc2217Stream stream("rfc2217://x", "127.0.0.1", peer.Port(), 57600);
@@ -217,6 +269,45 @@ TEST(Rfc2217StreamTest, SetsTheLineUpAndCarriesEscapedDataBothWays) {
     stream.Purge();
     EXPECT_EQ(stream.BytesAvailable(), 0);
     EXPECT_EQ(peer.Receive(7), (Bytes{kIac, kSb, 44, 12, 3, kIac, kSe}));
+}
+
+TEST(Rfc2217StreamTest, AWriteCutByItsTimeOutNeverLeavesHalfAnEscapedByte) {
+    TcpPeer peer;
+    CRfc2217Stream stream("rfc2217://x", "127.0.0.1", peer.Port(), 115200);
+    ASSERT_TRUE(stream.Open());
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(stream.SetTimeouts(100, 100, 0));
+    const size_t openingSize = CTelnetOptions().Offers().size() + LineSetUp(115200).size();
+    ASSERT_EQ(peer.Receive(openingSize).size(), openingSize);
+
+    // More than the sockets hold while the peer reads nothing: the write stops at its time-out.
+    // The plain first byte puts every doubled 0xFF at an odd place, where the kernel's chunks
+    // end, so the cut falls inside a pair.
+    Bytes erased(8u << 20, 0xFF);
+    erased[0] = 0x01;
+    const uint64_t start = TickCountMs();
+    const int written = stream.Write(erased);
+    EXPECT_LT(TickCountMs() - start, 2000u);
+    ASSERT_GT(written, 0);
+    ASSERT_LT(static_cast<size_t>(written), erased.size());
+
+    // Every byte counted as written goes out whole, before the next write, and nothing more.
+    std::thread writer([&] {
+        SleepMs(50);
+        stream.Write(Bytes{0x02});
+    });
+    size_t received = 0;
+    size_t doubled = 0;
+    Bytes last;
+    for (Bytes chunk; !(chunk = peer.Receive(1u << 20, 300)).empty(); last = chunk) {
+        received += chunk.size();
+        doubled += static_cast<size_t>(std::count(chunk.begin(), chunk.end(), 0xFF));
+    }
+    writer.join();
+    EXPECT_EQ(received, 1 + 2 * (static_cast<size_t>(written) - 1) + 1);
+    EXPECT_EQ(doubled, received - 2);
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back(), 0x02);
 }
 
 TEST(Rfc2217StreamTest, AReconnectSetsTheLineUpAgain) {

@@ -53,6 +53,7 @@ bool CTcpStream::Open() {
 bool CTcpStream::Connect() {
     m_input.clear();
     m_inputStart = 0;
+    m_unsent.clear();
     NetConnection connection = ConnectTcp(m_host, m_port, kConnectTimeoutMs);
     if (connection.fd < 0) {
         m_failure = std::move(connection.failure);
@@ -72,6 +73,7 @@ bool CTcpStream::Connect() {
 
 bool CTcpStream::Close() {
     m_dropped = false;
+    m_unsent.clear();
     if (!IsOpen()) {
         return true;
     }
@@ -193,26 +195,35 @@ size_t CTcpStream::SendUntil(std::span<const uint8_t> wire, uint64_t deadlineMs,
     return sent;
 }
 
+bool CTcpStream::FlushUnsent(uint64_t deadlineMs, bool bounded) {
+    const size_t sent = SendUntil(m_unsent, deadlineMs, bounded);
+    m_unsent.erase(m_unsent.begin(), m_unsent.begin() + static_cast<ptrdiff_t>(sent));
+    return m_unsent.empty();
+}
+
 bool CTcpStream::SendWire(std::span<const uint8_t> wire) {
     const bool bounded = m_writeTotalMs > 0;
     const uint64_t deadline = TickCountMs() + static_cast<uint64_t>(std::max(m_writeTotalMs, 0));
-    return SendUntil(wire, deadline, bounded) == wire.size();
+    return FlushUnsent(deadline, bounded) && SendUntil(wire, deadline, bounded) == wire.size();
 }
 
 int CTcpStream::Write(std::span<const uint8_t> data) {
     if (!IsOpen() && (!m_dropped || !Connect())) {
         return -1;
     }
-    std::vector<uint8_t> wire;
-    Encode(data, wire);
     const bool bounded = m_writeTotalMs > 0;
     const uint64_t deadline = TickCountMs() + static_cast<uint64_t>(std::max(m_writeTotalMs, 0));
+    if (!FlushUnsent(deadline, bounded)) {
+        return IsOpen() ? 0 : -1;
+    }
+    std::vector<uint8_t> wire;
+    Encode(data, wire);
     const size_t sent = SendUntil(wire, deadline, bounded);
     if (!IsOpen()) {
         return -1;
     }
-    // Only whole data bytes count as written; the rest of an escape pair cut by the time-out
-    // must still follow, or the server would read a command.
+    // Only whole data bytes count as written. The rest of an escape pair that the time-out cut
+    // goes first next time: without it the server would read a command.
     size_t bytes = 0;
     size_t covered = 0;
     while (bytes < data.size() && covered + WireLength(data[bytes]) <= sent) {
@@ -220,11 +231,9 @@ int CTcpStream::Write(std::span<const uint8_t> data) {
         ++bytes;
     }
     if (covered < sent) {
-        const size_t tail = covered + WireLength(data[bytes]) - sent;
-        if (SendUntil(std::span(wire).subspan(sent, tail), TickCountMs() + 1000, true) != tail) {
-            Drop("the server stopped taking data");
-            return -1;
-        }
+        const size_t end = covered + WireLength(data[bytes]);
+        m_unsent.assign(wire.begin() + static_cast<ptrdiff_t>(sent),
+                        wire.begin() + static_cast<ptrdiff_t>(end));
         ++bytes;
     }
     return static_cast<int>(bytes);

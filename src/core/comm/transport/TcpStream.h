@@ -48,7 +48,8 @@ protected:
     // Called by Purge after the local input is dropped.
     virtual void OnPurge() {}
 
-    // Sends bytes as they are, within the write time-out; false when not all went.
+    // Sends bytes as they are (after what a cut Write left), within the write time-out; false
+    // when not all went.
     bool SendWire(std::span<const uint8_t> wire);
 
 private:
@@ -58,12 +59,15 @@ private:
     bool WaitReadable(int maxMs);
     void Drop(std::string reason);
     size_t SendUntil(std::span<const uint8_t> wire, uint64_t deadlineMs, bool bounded);
+    // Sends the rest of a data byte a time-out cut; false while some of it is still waiting.
+    bool FlushUnsent(uint64_t deadlineMs, bool bounded);
     size_t TakeInput(std::span<uint8_t> buffer);
 
     std::string m_host;
     uint16_t m_port;
     std::vector<uint8_t> m_input;
     size_t m_inputStart = 0;
+    std::vector<uint8_t> m_unsent;
     int m_readTotalMs = 0;
     int m_readIntervalMs = 0;
     int m_writeTotalMs = 0;
