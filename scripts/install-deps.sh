@@ -5,7 +5,7 @@ set -eu
 packages="cmake ninja-build g++ pkg-config git libgtest-dev libgmock-dev libbenchmark-dev \
 python3-dev pybind11-dev python3-pytest \
 libftdi1-dev libserialport-dev qt6-base-dev xvfb xauth fonts-dejavu-core \
-clang clang-format libclang-rt-14-dev locales lrzsz socat xdotool imagemagick \
+clang clang-format libclang-rt-14-dev locales lrzsz socat ser2net xdotool imagemagick \
 dpkg-dev lintian desktop-file-utils appstream man-db"
 missing=""
 for package in $packages; do

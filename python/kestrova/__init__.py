@@ -48,7 +48,8 @@ def ports():
 def scan(ports=None, ids=range(1, 3), baud=None, timeout_ms=30):
     """Find controllers; returns a list of FoundController.
 
-    ports: serial device paths to try (None: every port of the machine, and its FTDI adapters).
+    ports: serial device paths or tcp:// and rfc2217:// network ports to try (None: every port
+    of the machine, and its FTDI adapters).
     ids: the device ids to ask on each link, a contiguous range (default 1 and 2).
     baud: the one rate to try (None: the settings' choice, every rate by default).
     The CAN bit rate for adapters comes from the settings file, as for kestrova-cli scan.

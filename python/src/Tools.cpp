@@ -8,6 +8,7 @@
 #include "WholeFile.h"
 #include "comm/scan/ModelName.h"
 #include "comm/scan/ScanDevices.h"
+#include "comm/transport/NetPortName.h"
 #include "comm/transport/SerialCOM.h"
 #include "firmware/FirmwareDownload.h"
 #include "firmware/FirmwareInfo.h"
@@ -205,8 +206,8 @@ py::list Scan(const std::optional<std::vector<std::string>>& ports, int firstId,
         const ControllerIdentity& id = connection.Identity();
         const std::string& link = connection.PortName();
         py::dict item;
-        // A link's name drops "/dev/"; a path outside /dev keeps its whole path.
-        item["port"] = link.starts_with("/") ? link : "/dev/" + link;
+        // A link's name drops "/dev/"; a path outside /dev and a network port are whole.
+        item["port"] = link.starts_with("/") || IsNetPortName(link) ? link : "/dev/" + link;
         item["id"] = connection.DeviceId();
         item["can"] = dynamic_cast<const CKOVA_CAN*>(&connection) != nullptr;
         item["model"] = std::string(ModelName(id.productId));

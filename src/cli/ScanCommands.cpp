@@ -5,6 +5,7 @@
 #include "comm/scan/ModelName.h"
 #include "comm/scan/ScanDevices.h"
 #include "comm/scan/SerialPortList.h"
+#include "comm/transport/NetPortName.h"
 #include "comm/transport/PortHolders.h"
 #include "comm/transport/PortLock.h"
 #include "comm/transport/UsbFtdi.h"
@@ -59,7 +60,11 @@ ScanProgress ProgressTo(std::ostream& err, int firstId) {
             return;
         }
         if (step.stage == ScanStep::Stage::SerialPort) {
-            err << "scanning " << step.linkName << " at " << step.baudRate << " baud\n";
+            err << "scanning " << step.linkName;
+            if (step.baudRate != 0) {
+                err << " at " << step.baudRate << " baud";
+            }
+            err << "\n";
         } else if (!step.deviceId) {
             err << "scanning " << step.linkName << " as a USB-CAN adapter\n";
         }
@@ -194,12 +199,16 @@ int RunPorts(CliContext& context) {
         if (!setUp.systemPorts && !port.fromSettings) {
             continue;
         }
+        const bool network = IsNetPortName(port.path);
         const std::string description =
-            port.fromSettings ? "from scanPorts" : OrDash(port.description);
+            network ? "network port from scanPorts"
+                    : (port.fromSettings ? "from scanPorts" : OrDash(port.description));
         context.out << port.path << kColumn << OrDash(port.stableName) << kColumn << description;
-        // Said before anyone tries the port, from the locks and open descriptors alone.
+        // Said before anyone tries the port, from the locks and open descriptors alone; a
+        // network port has neither on this machine.
         if (const std::optional<PortHolder> holder =
-                FindPortHolder(DevicePathOf(port.path), DefaultLockDirectory())) {
+                network ? std::nullopt
+                        : FindPortHolder(DevicePathOf(port.path), DefaultLockDirectory())) {
             context.out << kColumn << BusyText(*holder);
         }
         context.out << "\n";

@@ -1,6 +1,6 @@
 #include "firmware/FirmwareDownload.h"
 
-#include "comm/transport/SerialCOM.h"
+#include "comm/transport/ByteStream.h"
 #include "firmware/YmodemBlocks.h"
 
 #include <algorithm>
@@ -66,11 +66,13 @@ bool DownloadFirmware(DownloadPage& page, std::string_view fileName, std::string
         page.ShowError(kNameTooLong);
         return false;
     }
-    CSerialCOM port(portName, speed);
-    if (!port.Open()) {
+    // A network name reaches the boot loader through a serial server the same way.
+    ByteStreamOpen opened = OpenByteStream(portName, speed);
+    if (!opened.stream) {
         page.ShowError(kPortFailed);
         return false;
     }
+    CCommInterface& port = *opened.stream;
     // 0 would mean "wait for ever" to the line; a dead boot loader must not hang the caller.
     const int answerMs = ClampedMs(timeoutMs == 0 ? kDefaultDownloadTimeoutMs : timeoutMs);
     // The interval keeps a single-byte read from lingering once its byte is in.

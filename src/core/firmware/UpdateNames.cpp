@@ -1,5 +1,7 @@
 #include "firmware/UpdateNames.h"
 
+#include "comm/transport/NetPortName.h"
+
 namespace kestrova {
 
 std::string UpdateFileName(std::string_view chosenPath, std::string_view currentDirectory) {
@@ -23,7 +25,7 @@ std::string UpdateFileName(std::string_view chosenPath, std::string_view current
 }
 
 std::string BootPortPath(std::string_view linkName) {
-    if (linkName.empty() || linkName.front() == '/') {
+    if (linkName.empty() || linkName.front() == '/' || IsNetPortName(linkName)) {
         return std::string(linkName);
     }
     return "/dev/" + std::string(linkName);

@@ -12,7 +12,7 @@ namespace kestrova {
 std::string UpdateFileName(std::string_view chosenPath, std::string_view currentDirectory);
 
 // The device a controller's link name stands for: "ttyUSB0" is /dev/ttyUSB0; a link found
-// outside /dev is known by its full path already.
+// outside /dev, and a network port, are known by their full names already.
 std::string BootPortPath(std::string_view linkName);
 
 } // namespace kestrova

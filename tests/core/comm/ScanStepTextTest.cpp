@@ -17,6 +17,8 @@ TEST(ScanStepTextTest, NamesLinkRateAndId) {
          "USB-CAN adapter on USB-CAN [A1B2], device ID 2"},
         {{Stage::SerialPort, "/tmp/zarvo", 9600, 2147483647},
          "/tmp/zarvo at 9600 baud, device ID 2147483647"},
+        {{Stage::SerialPort, "tcp://[::1]:4001", 0, 1}, "tcp://[::1]:4001, device ID 1"},
+        {{Stage::SerialPort, "tcp://[::1]:4001", 0, std::nullopt}, "tcp://[::1]:4001"},
     };
     for (const auto& [step, expected] : cases) {
         EXPECT_EQ(ScanStepText(step), expected);

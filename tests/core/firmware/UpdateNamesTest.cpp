@@ -35,6 +35,8 @@ TEST(UpdateNames, ALinkNameStandsForItsDevice) {
     EXPECT_EQ(BootPortPath("ttyUSB0"), "/dev/ttyUSB0");
     EXPECT_EQ(BootPortPath("pts/3"), "/dev/pts/3");
     EXPECT_EQ(BootPortPath("/tmp/kestrova-sim-link"), "/tmp/kestrova-sim-link");
+    EXPECT_EQ(BootPortPath("rfc2217://rig.local:4002"), "rfc2217://rig.local:4002");
+    EXPECT_EQ(BootPortPath("tcp://[::1]:4001"), "tcp://[::1]:4001");
     EXPECT_EQ(BootPortPath(""), "");
 }
 

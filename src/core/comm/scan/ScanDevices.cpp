@@ -6,6 +6,8 @@
 #include "comm/scan/CanSetUp.h"
 #include "comm/scan/ModelName.h"
 #include "comm/scan/SerialPortList.h"
+#include "comm/transport/ByteStream.h"
+#include "comm/transport/NetPortName.h"
 #include "comm/transport/SerialCOM.h"
 #include "comm/transport/UsbFtdi.h"
 
@@ -46,12 +48,41 @@ private:
     std::set<std::string> m_portsKeptByAdapters;
 };
 
-// Another program (or a kept adapter) holding the port makes the exclusive open fail.
+// Another program (or a kept adapter) holding the port makes the exclusive open fail. A network
+// port is asked by connecting to it for the probe itself.
 bool PortIsFree(const std::string& path) {
+    if (IsNetPortName(path)) {
+        return true;
+    }
     CSerialCOM check(path, kAvailabilityCheckBaud);
     const bool opened = check.Open();
     check.Close();
     return opened;
+}
+
+// The rate a progress step names: none for a raw TCP port, whose server's line keeps its own.
+int32_t ReportedBaud(std::string_view port, int32_t baud) {
+    return port.starts_with(kTcpPortPrefix) ? 0 : baud;
+}
+
+// A raw TCP port has no rate to set: the server's line keeps its own, so it is tried once.
+std::vector<int32_t> BaudRatesFor(const std::string& path, int comBaudrate) {
+    std::vector<int32_t> rates = BaudRatesToTry(comBaudrate);
+    if (path.starts_with(kTcpPortPrefix) && rates.size() > 1) {
+        rates.resize(1);
+    }
+    return rates;
+}
+
+// A serial port that will not open fails every probe step on its own, as it always did; a
+// network port that cannot be reached is given up at once instead of once per id and rate.
+std::unique_ptr<CCommInterface> OpenForProbe(const std::string& path, int32_t baud) {
+    if (IsNetPortName(path)) {
+        return OpenByteStream(path, static_cast<uint32_t>(baud)).stream;
+    }
+    auto port = std::make_unique<CSerialCOM>(path, static_cast<uint32_t>(baud));
+    port->Open();
+    return port;
 }
 
 void Scanner::Report(ScanStep::Stage stage, const std::string& linkName, int32_t baud,
@@ -64,7 +95,7 @@ void Scanner::Report(ScanStep::Stage stage, const std::string& linkName, int32_t
 int Scanner::ProbeIds(ScanStep::Stage stage, const std::string& linkName,
                       const ControllerRoute& route, const ConnectionFactory& connect,
                       CCommInterface* purgeFirst) {
-    const int32_t baud = route.overCan ? 0 : route.baudRate;
+    const int32_t baud = route.overCan ? 0 : ReportedBaud(route.port, route.baudRate);
     int found = 0;
     // 64-bit so that a range ending at the largest id still ends.
     for (int64_t id = m_settings.scanBegin; id <= m_settings.scanEnd; ++id) {
@@ -123,7 +154,8 @@ void Scanner::FtdiAdapters(const std::shared_ptr<FtdiAccess>& ftdi) {
 
 void Scanner::SerialAdapters(const std::vector<std::string>& ports) {
     for (const std::string& path : ports) {
-        if (!PortIsFree(path)) {
+        // The adapter is a USB device; what a serial server publishes is a controller's line.
+        if (IsNetPortName(path) || !PortIsFree(path)) {
             continue;
         }
         const std::string linkName = LinkNameOf(path);
@@ -144,10 +176,13 @@ void Scanner::SerialControllers(const std::vector<std::string>& ports) {
             continue;
         }
         const std::string linkName = LinkNameOf(path);
-        for (int32_t baud : BaudRatesToTry(m_settings.comBaudrate)) {
-            auto transport = std::make_unique<CSerialCOM>(path, static_cast<uint32_t>(baud));
-            // A port that will not open fails every step below on its own.
-            transport->Open();
+        for (int32_t baud : BaudRatesFor(path, m_settings.comBaudrate)) {
+            std::unique_ptr<CCommInterface> transport = OpenForProbe(path, baud);
+            if (!transport) {
+                Report(ScanStep::Stage::SerialPort, linkName, ReportedBaud(path, baud),
+                       std::nullopt);
+                break;
+            }
             transport->SetTimeouts(kProbeReadTimeoutMs, kProbeWriteTimeoutMs, 0);
             transport->Write(kWakeUpLine);
             CCommInterface& line = *transport;

@@ -32,7 +32,7 @@ struct ScanStep {
     enum class Stage { FtdiAdapter, SerialAdapter, SerialPort };
     Stage stage;
     std::string linkName;
-    int32_t baudRate = 0; // serial ports only
+    int32_t baudRate = 0; // serial ports only; 0 also for a raw TCP port
     // None while an adapter is being brought up: 0 is a device id a scan range may begin with.
     std::optional<int64_t> deviceId;
 };

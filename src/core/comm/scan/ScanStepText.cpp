@@ -5,7 +5,11 @@ namespace kestrova {
 std::string ScanStepText(const ScanStep& step) {
     std::string text;
     if (step.stage == ScanStep::Stage::SerialPort) {
-        text = step.linkName + " at " + std::to_string(step.baudRate) + " baud";
+        text = step.linkName;
+        // 0: a network port whose server keeps its own rate.
+        if (step.baudRate != 0) {
+            text += " at " + std::to_string(step.baudRate) + " baud";
+        }
     } else {
         text = "USB-CAN adapter on " + step.linkName;
     }
