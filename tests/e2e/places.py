@@ -72,3 +72,6 @@ WIZARD_FROM_BOTTOM_RIGHT = {
     "Next": (138, 23),
     "Cancel": (52, 23),
 }
+
+# The controller selector's text, in window coordinates.
+SELECTOR_BOX = (250, 55, 600, 20)

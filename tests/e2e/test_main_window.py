@@ -3,11 +3,10 @@
 import time
 
 from desktop import wait_until
-from places import MAIN
+from places import MAIN, SELECTOR_BOX
 from session import MAIN_TITLE
 from steps import end_with_escape, is_text_in, open_tab, scan
 
-SELECTOR_BOX = (250, 55, 600, 20)  # the controller selector's text, in window coordinates
 STATUS_FROM_BOTTOM = 19  # the status line's text, from the window's lower edge
 
 

@@ -1,8 +1,17 @@
 """The "Comm. Port Configuration" dialog, opened with "Comm. Ports Cfg."."""
 
+import os
+import sys
+
+import pytest
+
 from desktop import wait_until
-from places import MAIN
+from places import MAIN, SELECTOR_BOX
 from session import read_settings
+from steps import is_text_in, scan
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+from ser2net import SER2NET, Ser2net  # noqa: E402
 
 TITLE = "Comm. Port Configuration"
 
@@ -44,3 +53,31 @@ def test_save_writes_the_typed_range_and_the_chosen_baud_rate_close_drops_the_re
     desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space")
     desktop.wait_gone(TITLE)
     assert read_settings(app.settings_path)["scanEnd"] == "7"
+
+
+@pytest.mark.skipif(SER2NET is None, reason="ser2net is not installed")
+def test_a_network_port_typed_into_other_ports_is_scanned(session):
+    """A controller published by a serial server is found by the next scan once its name is
+    typed into "Other ports" and saved: no settings file edited by hand."""
+    sim = session.start_sim()
+    server = Ser2net(sim.link, session.directory)
+    server.start()
+    try:
+        app = session.start(settings={"scanPorts": ""})
+        desktop = session.desktop
+        desktop.click(app.main, *MAIN["Comm. Ports Cfg."])
+        dialog = desktop.wait_window(TITLE)
+        desktop.focus(dialog)
+        desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")  # From ... Timeout, Other ports
+        desktop.type(server.name("rfc2217"))
+        desktop.key("Tab", "space")  # Save
+        wait_until(lambda: app.settings()["scanPorts"] == server.name("rfc2217"), 10,
+                   "the network port saved")
+        desktop.key("Tab", "space")  # Close
+        desktop.wait_gone(TITLE)
+
+        scan(session)
+        assert is_text_in(desktop, app.main, *SELECTOR_BOX) > 50, "the scan named its controller"
+    finally:
+        session.stop()
+        server.stop()
