@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "KestrovaVersion.h"
+#include "comm/can/CanChannel.h"
 #include "comm/transport/SerialCOM.h"
 
 #include <algorithm>
@@ -147,6 +148,11 @@ bool CheckLink(const LinkOptions& link, std::ostream& err) {
     if (!link.can && link.deviceId > 255) {
         err << "kestrova-cli: device id " << link.deviceId
             << " does not fit a serial frame (0 to 255)\n";
+        return false;
+    }
+    if (link.can && link.deviceId > static_cast<int>(kLargestStandardCanId)) {
+        err << "kestrova-cli: device id " << link.deviceId
+            << " does not fit a standard CAN identifier (0 to 2047)\n";
         return false;
     }
     return true;
