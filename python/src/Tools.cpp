@@ -193,7 +193,7 @@ py::list Scan(const std::optional<std::vector<std::string>>& ports, int firstId,
         }
     }
     const ScanSources sources =
-        ports ? ScanSources{nullptr, *ports} : MachineScanSources(ini.ScanPortList());
+        ports ? NamedScanSources(*ports) : MachineScanSources(ini.ScanPortList());
     CConnectionRegistry registry;
     {
         py::gil_scoped_release release;

@@ -22,7 +22,7 @@ namespace kestrova {
 struct ScanSources {
     std::shared_ptr<FtdiAccess> ftdi; // none: no FTDI adapters are looked for
     std::vector<std::string> serialPorts;
-    std::vector<std::string> canChannels; // "socketcan:NAME", "slcan:PATH"
+    std::vector<std::string> canChannels{}; // "socketcan:NAME", "slcan:PATH"
 };
 
 // Named ports: the CAN channel names apart from the serial ports.
