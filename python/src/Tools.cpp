@@ -203,10 +203,9 @@ py::list Scan(const std::optional<std::vector<std::string>>& ports, int firstId,
     for (const ControllerEntry& entry : registry.Controllers()) {
         const CKOVA_Interface& connection = *entry.connection;
         const ControllerIdentity& id = connection.Identity();
-        const std::string& link = connection.PortName();
         py::dict item;
-        // A link's name drops "/dev/"; a path outside /dev keeps its whole path.
-        item["port"] = link.starts_with("/") ? link : "/dev/" + link;
+        // The name that opens the link again, CAN channel prefixes and all.
+        item["port"] = entry.route.port;
         item["id"] = connection.DeviceId();
         item["can"] = dynamic_cast<const CKOVA_CAN*>(&connection) != nullptr;
         item["model"] = std::string(ModelName(id.productId));
