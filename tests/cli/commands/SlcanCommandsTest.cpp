@@ -215,6 +215,11 @@ TEST_F(SlcanCommandsTest, SocketCanOnAKernelWithoutCan) {
     EXPECT_EQ(run.status, kExitFailed);
     EXPECT_EQ(run.err, "kestrova-cli: cannot open CAN interface socketcan:can0: this kernel has "
                        "no CAN support (AF_CAN)\n");
+    const CliRun scan = Run({"scan", "--port", "socketcan:can0"});
+    EXPECT_EQ(scan.status, kExitFailed);
+    EXPECT_EQ(scan.err, "scanning can0 as a CAN interface\n"
+                        "kestrova-cli: no controller found on 0 serial port(s), 1 CAN channel(s) "
+                        "(ids 1 to 2)\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "comm/can/SocketCanInterfaces.h"
 #include "comm/can/CanChannelOpen.h"
 #include "comm/scan/CanChannelSources.h"
+#include "comm/scan/ScanDevices.h"
 
 #include "TempDir.h"
 
@@ -148,6 +149,27 @@ TEST(SocketCanInterfacesTest, TheScanTriesUpInterfacesKnownAdaptersAndNamedChann
     EXPECT_EQ(TakeCanChannelNames(scanPorts),
               (std::vector<std::string>{"slcan:/dev/pts/4", "socketcan:can7"}));
     EXPECT_EQ(scanPorts, (std::vector<std::string>{"/dev/pts/3", "/dev/ttyUSB9"}));
+}
+
+TEST(SocketCanInterfacesTest, TheMachinesScanWalksTheInterfacesThatAreUp) {
+    TempDir sys;
+    for (const auto& [name, flags] : {std::pair{"can0", "0x1"}, std::pair{"can1", "0x0"}}) {
+        std::filesystem::create_directories(sys / name);
+        TempDir::WriteFile(sys / name / "type", "280\n");
+        TempDir::WriteFile(sys / name / "flags", flags);
+    }
+    const ScanSources sources =
+        MachineScanSources({"slcan:/dev/pts/9", "socketcan:can7"}, true, sys.Path().string());
+    ASSERT_GE(sources.canChannels.size(), 3u);
+    EXPECT_EQ(sources.canChannels.front(), "socketcan:can0");
+    EXPECT_EQ(std::vector<std::string>(sources.canChannels.end() - 2, sources.canChannels.end()),
+              (std::vector<std::string>{"slcan:/dev/pts/9", "socketcan:can7"}));
+    for (const std::string& port : sources.serialPorts) {
+        EXPECT_FALSE(IsCanChannelName(port)) << port;
+    }
+    // Without the system's ports, only the named channels.
+    EXPECT_EQ(MachineScanSources({"slcan:/dev/pts/9"}, false, sys.Path().string()).canChannels,
+              std::vector<std::string>{"slcan:/dev/pts/9"});
 }
 
 TEST(SocketCanInterfacesTest, OpeningOnAKernelWithoutCanSaysSoInOneLine) {
