@@ -17,6 +17,10 @@ TEST(ScanStepTextTest, NamesLinkRateAndId) {
          "USB-CAN adapter on USB-CAN [A1B2], device ID 2"},
         {{Stage::SerialPort, "/tmp/zarvo", 9600, 2147483647},
          "/tmp/zarvo at 9600 baud, device ID 2147483647"},
+        {{Stage::SlcanAdapter, "ttyACM0", 0, std::nullopt}, "serial-line CAN adapter on ttyACM0"},
+        {{Stage::SlcanAdapter, "ttyACM0", 0, 4}, "serial-line CAN adapter on ttyACM0, device ID 4"},
+        {{Stage::CanInterface, "can0", 0, std::nullopt}, "CAN interface can0"},
+        {{Stage::CanInterface, "can0", 0, 7}, "CAN interface can0, device ID 7"},
     };
     for (const auto& [step, expected] : cases) {
         EXPECT_EQ(ScanStepText(step), expected);
