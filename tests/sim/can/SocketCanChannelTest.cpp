@@ -6,6 +6,8 @@
 #include "ControllerBus.h"
 #include "FlashMemory.h"
 #include "KOVA/KOVA_CAN.h"
+#include "comm/scan/ScanDevices.h"
+#include "comm/scan/ScanStepText.h"
 #include "objects/ObjectDictionary.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +176,9 @@ TEST_F(SocketCanChannelTest, FramesThatAreNotAnswersArePassedOver) {
           Record(CAN_EFF_FLAG | 5, {0x40, 0x02, 0, 0, 0, 0, 0, 0})},
          true,
          ExchangeFailure::None},
-        {"another controller's frame", {Record(9, {0x42, 0x02, 0, 0, 1, 0, 0, 0})}, false,
+        {"another controller's frame",
+         {Record(9, {0x42, 0x02, 0, 0, 1, 0, 0, 0})},
+         false,
          ExchangeFailure::OtherDevice},
         {"a cut record", {shortRecord}, false, ExchangeFailure::BadFrame},
         {"a length above 8", {longRecord}, false, ExchangeFailure::BadFrame},
@@ -191,6 +195,39 @@ TEST_F(SocketCanChannelTest, FramesThatAreNotAnswersArePassedOver) {
         // Whatever was left over is dropped before the next request.
         ASSERT_TRUE(five.GetVal(product, obj::kProductId, 0)) << c.what;
     }
+}
+
+TEST_F(SocketCanChannelTest, TheScanFindsTheControllersOnTheInterface) {
+    ScanSources sources;
+    sources.canChannels = {"socketcan:can0"};
+    sources.openCanChannel = [this](std::string_view name) {
+        EXPECT_EQ(name, "socketcan:can0");
+        return CanChannelOpen{Open(), {}};
+    };
+    ScanSettings settings;
+    settings.scanEnd = 6;
+    CConnectionRegistry registry;
+    std::vector<std::string> steps;
+    const ScanProgress progress = [&steps](const ScanStep& step) {
+        if (!step.deviceId) {
+            steps.push_back(ScanStepText(step));
+        }
+    };
+    ASSERT_EQ(ScanDevices(registry, settings, sources, progress), 2);
+    EXPECT_EQ(steps, std::vector<std::string>{"CAN interface can0"});
+    const std::vector<ControllerEntry>& found = registry.Controllers();
+    EXPECT_EQ(found[0].displayName, "can0 #1 - Orbis KT-32(30V,3A)");
+    EXPECT_EQ(found[1].displayName, "can0 #5 - Vela R7");
+    for (const ControllerEntry& entry : found) {
+        EXPECT_EQ(entry.route.port, "socketcan:can0");
+        EXPECT_TRUE(entry.route.overCan);
+        EXPECT_EQ(entry.route.canBitrate, 1000000);
+    }
+    // The registry keeps the channel, and the connections work through it.
+    EXPECT_EQ(registry.AdapterCount(), 1u);
+    int32_t product = 0;
+    ASSERT_TRUE(found[1].connection->GetVal(product, obj::kProductId, 0));
+    EXPECT_EQ(product, 1102);
 }
 
 TEST_F(SocketCanChannelTest, TheInterfacesBitRateIsComparedNeverSet) {

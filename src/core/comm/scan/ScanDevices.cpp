@@ -35,7 +35,7 @@ public:
         : m_registry(registry), m_settings(settings), m_progress(progress) {}
 
     void FtdiAdapters(const std::shared_ptr<FtdiAccess>& ftdi);
-    void CanChannels(const std::vector<std::string>& names);
+    void CanChannels(const ScanSources& sources);
     void SerialAdapters(const std::vector<std::string>& ports);
     void SerialControllers(const std::vector<std::string>& ports);
 
@@ -126,15 +126,15 @@ bool Scanner::KeepAdapterIfUsed(std::unique_ptr<CCanChannel> adapter, ScanStep::
     return true;
 }
 
-void Scanner::CanChannels(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
+void Scanner::CanChannels(const ScanSources& sources) {
+    for (const std::string& name : sources.canChannels) {
         const bool slcan = name.starts_with(kSlcanPrefix);
         const std::string target(CanChannelTarget(name));
         const std::string linkName = slcan ? LinkNameOf(target) : target;
         const ScanStep::Stage stage =
             slcan ? ScanStep::Stage::SlcanAdapter : ScanStep::Stage::CanInterface;
         Report(stage, linkName, 0, std::nullopt);
-        CanChannelOpen opened = OpenCanChannel(name);
+        CanChannelOpen opened = sources.openCanChannel(name);
         if (!opened.channel) {
             continue;
         }
@@ -215,8 +215,10 @@ std::string ControllerDisplayName(std::string_view linkName, int64_t deviceId,
 }
 
 ScanSources NamedScanSources(std::vector<std::string> ports) {
-    std::vector<std::string> channels = TakeCanChannelNames(ports);
-    return {nullptr, std::move(ports), std::move(channels)};
+    ScanSources sources;
+    sources.canChannels = TakeCanChannelNames(ports);
+    sources.serialPorts = std::move(ports);
+    return sources;
 }
 
 ScanSources MachineScanSources(const std::vector<std::string>& extraPorts, bool withSystemPorts,
@@ -238,7 +240,7 @@ int ScanDevices(CConnectionRegistry& registry, const ScanSettings& settings,
     registry.CloseAllConnections();
     Scanner scanner(registry, settings, progress);
     scanner.FtdiAdapters(sources.ftdi);
-    scanner.CanChannels(sources.canChannels);
+    scanner.CanChannels(sources);
     scanner.SerialAdapters(sources.serialPorts);
     scanner.SerialControllers(sources.serialPorts);
     return static_cast<int>(registry.Controllers().size());

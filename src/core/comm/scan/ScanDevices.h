@@ -3,6 +3,7 @@
 // on serial ports at each candidate baud rate.
 #pragma once
 
+#include "comm/can/CanChannelOpen.h"
 #include "comm/can/SocketCanInterfaces.h"
 #include "comm/scan/ConnectionRegistry.h"
 #include "comm/scan/ScanSettings.h"
@@ -23,6 +24,8 @@ struct ScanSources {
     std::shared_ptr<FtdiAccess> ftdi; // none: no FTDI adapters are looked for
     std::vector<std::string> serialPorts;
     std::vector<std::string> canChannels{}; // "socketcan:NAME", "slcan:PATH"
+    // How a CAN channel of the list is opened; tests put their own sockets behind the names.
+    std::function<CanChannelOpen(std::string_view portName)> openCanChannel = OpenCanChannel;
 };
 
 // Named ports: the CAN channel names apart from the serial ports.
