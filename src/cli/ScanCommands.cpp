@@ -192,11 +192,7 @@ void PrintCanInterfaces(CliContext& context, int32_t configuredBitRate) {
     for (const CanInterfaceInfo& interface : ListCanInterfaces()) {
         const std::optional<uint32_t> bitRate = QueryCanBitrate(interface.name);
         context.out << kSocketCanPrefix << interface.name << kColumn << "-" << kColumn
-                    << "CAN interface, " << (interface.up ? "up" : "down");
-        if (bitRate) {
-            context.out << ", " << *bitRate / 1000 << " kbit/s";
-        }
-        context.out << "\n";
+                    << DescribeCanInterface(interface, bitRate) << "\n";
         if (const std::string warning =
                 BitrateMismatchWarning(interface.name, bitRate, configuredBitRate);
             interface.up && !warning.empty()) {

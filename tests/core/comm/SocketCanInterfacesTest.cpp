@@ -13,6 +13,7 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace kestrova {
@@ -101,6 +102,28 @@ TEST(SocketCanInterfacesTest, BitRateFromTheKernelsLinkMessage) {
     const std::vector<uint8_t> whole = CanLinkMessage(500000);
     for (size_t size = 0; size < whole.size(); ++size) {
         EXPECT_EQ(CanBitrateFromLinkMessage(std::span(whole.data(), size)), std::nullopt) << size;
+    }
+}
+
+TEST(SocketCanInterfacesTest, ListingLineAndBitRateWarning) {
+    EXPECT_EQ(DescribeCanInterface({"can0", true}, 500000), "CAN interface, up, 500 kbit/s");
+    EXPECT_EQ(DescribeCanInterface({"can1", false}, 125000), "CAN interface, down, 125 kbit/s");
+    EXPECT_EQ(DescribeCanInterface({"can2", true}, std::nullopt), "CAN interface, up");
+    const std::tuple<std::optional<uint32_t>, int32_t, bool> cases[] = {
+        {1000000, 1000000, false},
+        {std::nullopt, 1000000, false},
+        {500000, 1000000, true},
+        {1000000, 10000, true},
+    };
+    for (const auto& [running, configured, warns] : cases) {
+        const std::string warning = BitrateMismatchWarning("can0", running, configured);
+        EXPECT_EQ(!warning.empty(), warns) << configured;
+        if (warns) {
+            EXPECT_NE(
+                warning.find("ip link set can0 type can bitrate " + std::to_string(configured)),
+                std::string::npos)
+                << warning;
+        }
     }
 }
 

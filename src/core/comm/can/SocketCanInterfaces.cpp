@@ -148,6 +148,15 @@ std::optional<uint32_t> QueryCanBitrate(std::string_view interfaceName) {
     return bitRate;
 }
 
+std::string DescribeCanInterface(const CanInterfaceInfo& interface,
+                                 std::optional<uint32_t> bitRate) {
+    std::string text = interface.up ? "CAN interface, up" : "CAN interface, down";
+    if (bitRate) {
+        text += ", " + std::to_string(*bitRate / 1000) + " kbit/s";
+    }
+    return text;
+}
+
 std::string BitrateMismatchWarning(std::string_view interfaceName,
                                    std::optional<uint32_t> interfaceBitRate,
                                    int32_t configuredBitRate) {

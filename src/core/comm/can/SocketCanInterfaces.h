@@ -28,6 +28,10 @@ std::optional<uint32_t> CanBitrateFromLinkMessage(std::span<const uint8_t> messa
 // Asks the kernel; none when it does not know the interface or has no bit timing for it.
 std::optional<uint32_t> QueryCanBitrate(std::string_view interfaceName);
 
+// "CAN interface, up, 500 kbit/s", for the port listing; the rate only when the kernel gave one.
+std::string DescribeCanInterface(const CanInterfaceInfo& interface,
+                                 std::optional<uint32_t> bitRate);
+
 // "can0 runs at 500 kbit/s, not the configured 1000 kbit/s; ..." when the two differ.
 std::string BitrateMismatchWarning(std::string_view interfaceName,
                                    std::optional<uint32_t> interfaceBitRate,
