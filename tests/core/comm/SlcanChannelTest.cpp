@@ -114,7 +114,9 @@ TEST_F(SlcanChannelTest, ReceiveOutcomes) {
         std::vector<uint8_t> data = {};
     };
     const Case cases[] = {
-        {"acknowledged, then the answer", "z\rt0058407C000100002041\r", CanReceive::Received,
+        {"acknowledged, then the answer",
+         "z\rt0058407C000100002041\r",
+         CanReceive::Received,
          {0x40, 0x7C, 0, 1, 0, 0, 0x20, 0x41}},
         {"no acknowledgement", "t005244AA\r", CanReceive::Received, {0x44, 0xAA}},
         {"with a timestamp", "z\rt005244AA12EF\r", CanReceive::Received, {0x44, 0xAA}},

@@ -19,9 +19,19 @@ CanMessage Message(uint32_t id, std::vector<uint8_t> data) {
 
 TEST(SlcanCodecTest, BitRateDigits) {
     const std::pair<int32_t, std::optional<char>> cases[] = {
-        {10000, '0'},  {20000, '1'},  {50000, '2'},  {100000, '3'},        {125000, '4'},
-        {250000, '5'}, {500000, '6'}, {800000, '7'}, {1000000, '8'},       {25000, std::nullopt},
-        {0, std::nullopt},            {-1000000, std::nullopt},            {2000000, std::nullopt},
+        {10000, '0'},
+        {20000, '1'},
+        {50000, '2'},
+        {100000, '3'},
+        {125000, '4'},
+        {250000, '5'},
+        {500000, '6'},
+        {800000, '7'},
+        {1000000, '8'},
+        {25000, std::nullopt},
+        {0, std::nullopt},
+        {-1000000, std::nullopt},
+        {2000000, std::nullopt},
     };
     for (const auto& [rate, digit] : cases) {
         EXPECT_EQ(SlcanBitrateDigit(rate), digit) << rate;
@@ -69,13 +79,13 @@ TEST(SlcanCodecTest, DecodesLines) {
         {"T1234567820102", SlcanLineKind::Other},
         {"r0050", SlcanLineKind::Other},
         {"V1013", SlcanLineKind::Other},
-        {"t005", SlcanLineKind::Malformed},          // no length
-        {"t00590000", SlcanLineKind::Malformed},     // length 9
-        {"t005201", SlcanLineKind::Malformed},       // a byte short
-        {"t00520A0B1F", SlcanLineKind::Malformed},   // a timestamp digit short
-        {"t0052G00B", SlcanLineKind::Malformed},     // not hex
-        {"t8000", SlcanLineKind::Malformed},         // above the standard range
-        {"T123456782", SlcanLineKind::Malformed},    // extended, data missing
+        {"t005", SlcanLineKind::Malformed},        // no length
+        {"t00590000", SlcanLineKind::Malformed},   // length 9
+        {"t005201", SlcanLineKind::Malformed},     // a byte short
+        {"t00520A0B1F", SlcanLineKind::Malformed}, // a timestamp digit short
+        {"t0052G00B", SlcanLineKind::Malformed},   // not hex
+        {"t8000", SlcanLineKind::Malformed},       // above the standard range
+        {"T123456782", SlcanLineKind::Malformed},  // extended, data missing
         {"x", SlcanLineKind::Malformed},
     };
     for (const Case& c : cases) {
@@ -97,12 +107,9 @@ TEST(SlcanCodecTest, ScansLinesAndBells) {
         size_t count;
     };
     const Case cases[] = {
-        {"", SlcanScan::NeedMore, 0},
-        {"t0054", SlcanScan::NeedMore, 0},
-        {"\r", SlcanScan::Line, 1},
-        {"z\rt0050\r", SlcanScan::Line, 2},
-        {"\a\r", SlcanScan::Bell, 1},
-        {"t00\a", SlcanScan::Skip, 3},
+        {"", SlcanScan::NeedMore, 0},      {"t0054", SlcanScan::NeedMore, 0},
+        {"\r", SlcanScan::Line, 1},        {"z\rt0050\r", SlcanScan::Line, 2},
+        {"\a\r", SlcanScan::Bell, 1},      {"t00\a", SlcanScan::Skip, 3},
         {"t0050\r\a", SlcanScan::Line, 6},
     };
     for (const Case& c : cases) {
