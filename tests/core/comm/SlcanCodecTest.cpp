@@ -45,13 +45,12 @@ TEST(SlcanCodecTest, BitRateDigits) {
 
 TEST(SlcanCodecTest, EncodesStandardFramesInUpperCaseHex) {
     const std::pair<CanMessage, std::string> cases[] = {
-        {Message(5, {0x40, 0x7C, 0x00, 0x01}), "t005440 7C0001\r"},
+        {Message(5, {0x40, 0x7C, 0x00, 0x01}), "t0054407C0001\r"},
         {Message(0x7FF, {0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0xff, 0x10, 0x0a}),
          "t7FF8DEADBEEF00FF100A\r"},
         {Message(0x123, {}), "t1230\r"},
     };
-    for (auto [message, text] : cases) {
-        std::erase(text, ' ');
+    for (const auto& [message, text] : cases) {
         EXPECT_EQ(EncodeSlcanFrame(message), text);
     }
     // Bytes past the length never go out, whatever the record holds there.
