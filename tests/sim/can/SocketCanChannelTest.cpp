@@ -230,6 +230,24 @@ TEST_F(SocketCanChannelTest, TheScanFindsTheControllersOnTheInterface) {
     EXPECT_EQ(product, 1102);
 }
 
+TEST_F(SocketCanChannelTest, TheScanAsksNoIdBeyondAStandardFrame) {
+    ScanSources sources;
+    sources.canChannels = {"socketcan:can0"};
+    sources.openCanChannel = [this](std::string_view) { return CanChannelOpen{Open(), {}}; };
+    ScanSettings settings;
+    settings.scanBegin = 2046;
+    settings.scanEnd = 2050;
+    CConnectionRegistry registry;
+    std::vector<int64_t> asked;
+    ScanDevices(registry, settings, sources, [&asked](const ScanStep& step) {
+        if (step.deviceId) {
+            asked.push_back(*step.deviceId);
+        }
+    });
+    EXPECT_EQ(asked, (std::vector<int64_t>{2046, 2047}));
+    EXPECT_EQ(filters, (std::vector<std::vector<uint32_t>>{{2046}, {2047}}));
+}
+
 TEST_F(SocketCanChannelTest, TheInterfacesBitRateIsComparedNeverSet) {
     auto channel = Open();
     struct Case {
