@@ -24,7 +24,7 @@ constexpr int kProbeWriteTimeoutMs = 100;
 constexpr uint32_t kAvailabilityCheckBaud = 115200;
 // What `--baud` a route through a serial-line CAN adapter or a CAN interface shows: the
 // command line's own default, which such a channel does not use.
-constexpr int32_t kSlcanRouteBaud = 115200;
+constexpr int32_t kCanChannelRouteBaud = 115200;
 
 using ConnectionFactory = std::function<std::unique_ptr<CKOVA_Interface>(int32_t deviceId)>;
 
@@ -138,7 +138,8 @@ void Scanner::CanChannels(const ScanSources& sources) {
         if (!opened.channel) {
             continue;
         }
-        if (KeepAdapterIfUsed(std::move(opened.channel), stage, linkName, name, kSlcanRouteBaud) &&
+        if (KeepAdapterIfUsed(std::move(opened.channel), stage, linkName, name,
+                              kCanChannelRouteBaud) &&
             slcan) {
             m_portsKeptByAdapters.insert(target);
         }
