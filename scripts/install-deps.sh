@@ -3,7 +3,7 @@
 # when all is there.
 set -eu
 packages="cmake ninja-build g++ pkg-config git libgtest-dev libgmock-dev libbenchmark-dev \
-python3-dev pybind11-dev python3-pytest \
+python3-dev pybind11-dev python3-pytest python3-can \
 libftdi1-dev libserialport-dev qt6-base-dev xvfb xauth fonts-dejavu-core \
 clang clang-format libclang-rt-14-dev locales lrzsz socat ser2net xdotool imagemagick \
 dpkg-dev lintian desktop-file-utils appstream man-db"

@@ -200,8 +200,9 @@ class Controller(_kestrova.Link):
 def connect(port, id=1, baud=115200, can=False, can_bitrate=1000, timeout_ms=30):
     """Open the controller with device id ``id`` on ``port`` (a serial device, a
     pseudo-terminal, a serial server's "tcp://HOST:PORT" or "rfc2217://HOST:PORT", or with
-    can=True a USB-CAN adapter: a serial path or "ftdi:SERIAL"). A network connection that
-    ends is made again by the next exchange.
+    can=True a CAN channel: the maker's USB-CAN adapter as a serial path or "ftdi:SERIAL",
+    "socketcan:can0", or "slcan:/dev/ttyACM0" for a serial-line CAN adapter). A network
+    connection that ends is made again by the next exchange.
     Returns a Controller; use it in a ``with`` block so its port is freed. Opening sends
     nothing: the first exchange tells whether the controller is there. PortError when the port
     cannot be opened; ValueError for bad arguments."""

@@ -48,7 +48,8 @@ class Simulator:
 
     controllers: (device id, product id) pairs on one line (product ids of the model table:
     102 two brushed motors, 111 one brushless ...). adapter: the line is a USB-CAN adapter and
-    the controllers sit on its CAN bus (connect with can=True). wire_delay: answers take the time
+    the controllers sit on its CAN bus (connect with can=True). slcan: the line is a serial-line
+    CAN adapter instead (connect to "slcan:" + port with can=True). wire_delay: answers take the time
     the bytes need on a real wire. faults: {"drop": 10, "checksum": 5} or ["drop:10"], answers
     spoilt at these percentages. baud, state, firmware_out and seed are kestrova-sim's options of
     the same names. The program is $KESTROVA_SIM, else the build tree's own when the package
@@ -56,12 +57,14 @@ class Simulator:
     """
 
     def __init__(self, controllers=((1, 102),), adapter=False, wire_delay=False, faults=None,
-                 baud=None, state=None, firmware_out=None, seed=None):
+                 baud=None, state=None, firmware_out=None, seed=None, slcan=False):
         arguments = [_simulator_program()]
         for device_id, product_id in controllers:
             arguments += ["--controller", f"{int(device_id)}:{int(product_id)}"]
         if adapter:
             arguments.append("--adapter")
+        if slcan:
+            arguments.append("--slcan")
         if wire_delay:
             arguments.append("--wire-delay")
         arguments += _fault_arguments(faults)

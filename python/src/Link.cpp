@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "FailureHints.h"
 #include "KOVA/EmergencyStop.h"
+#include "comm/can/CanChannel.h"
 #include "comm/transport/SerialCOM.h"
 
 #include <pybind11/stl.h>
@@ -46,7 +47,7 @@ void CheckLinkOptions(const cli::LinkOptions& options) {
         throw py::value_error("timeout_ms must be 1 to 60000, not " +
                               std::to_string(options.timeoutMs));
     }
-    const int highestId = options.can ? 0x1FFFFFFF : 255;
+    const int highestId = options.can ? static_cast<int>(kLargestStandardCanId) : 255;
     if (options.deviceId < 0 || options.deviceId > highestId) {
         throw py::value_error("id must be 0 to " + std::to_string(highestId) + ", not " +
                               std::to_string(options.deviceId));

@@ -8,7 +8,6 @@
 #include "WholeFile.h"
 #include "comm/scan/ModelName.h"
 #include "comm/scan/ScanDevices.h"
-#include "comm/transport/NetPortName.h"
 #include "comm/transport/SerialCOM.h"
 #include "firmware/FirmwareDownload.h"
 #include "firmware/FirmwareInfo.h"
@@ -194,7 +193,7 @@ py::list Scan(const std::optional<std::vector<std::string>>& ports, int firstId,
         }
     }
     const ScanSources sources =
-        ports ? ScanSources{nullptr, *ports} : MachineScanSources(ini.ScanPortList());
+        ports ? NamedScanSources(*ports) : MachineScanSources(ini.ScanPortList());
     CConnectionRegistry registry;
     {
         py::gil_scoped_release release;
@@ -204,10 +203,9 @@ py::list Scan(const std::optional<std::vector<std::string>>& ports, int firstId,
     for (const ControllerEntry& entry : registry.Controllers()) {
         const CKOVA_Interface& connection = *entry.connection;
         const ControllerIdentity& id = connection.Identity();
-        const std::string& link = connection.PortName();
         py::dict item;
-        // A link's name drops "/dev/"; a path outside /dev and a network port are whole.
-        item["port"] = link.starts_with("/") || IsNetPortName(link) ? link : "/dev/" + link;
+        // The name that opens the link again, CAN channel prefixes and all.
+        item["port"] = entry.route.port;
         item["id"] = connection.DeviceId();
         item["can"] = dynamic_cast<const CKOVA_CAN*>(&connection) != nullptr;
         item["model"] = std::string(ModelName(id.productId));

@@ -1,5 +1,7 @@
 #include "AdapterEmulator.h"
 
+#include "CanBusAnswer.h"
+
 #include <algorithm>
 #include <array>
 
@@ -7,7 +9,6 @@ namespace kestrova::sim {
 namespace {
 
 constexpr std::array<uint32_t, 8> kBitrates = {1000, 800, 500, 250, 125, 50, 25, 10};
-constexpr size_t kReadRequestLength = 4;
 
 AdapterFrameBytes Refusal(uint8_t code) {
     return EncodeAdapterFrame(kAdapterRefusal, 0, code, 0);
@@ -66,34 +67,14 @@ std::optional<AdapterFrameBytes> AdapterEmulator::HandleCommand(uint8_t code, ui
 }
 
 std::optional<AdapterFrameBytes> AdapterEmulator::HandleCanMessage(const CanMessage& message) {
-    if (!m_busOn || message.length < kReadRequestLength) {
+    if (!m_busOn) {
         return std::nullopt;
     }
-    VirtualController* controller = m_bus.FindByDeviceId(static_cast<int>(message.identifier));
-    if (controller == nullptr || controller->CanBitrateKbit() != m_bitrateKbit) {
-        return std::nullopt; // nobody on the bus at this id and bit rate
-    }
-    const ObjectMessage request =
-        DecodeCanPayload(std::span<const uint8_t>(message.data.data(), message.length));
-    // A write without its value bytes would be read as zeros: refuse it instead.
-    const bool shortWrite =
-        CommandClassOf(request.command) == kClassWrite && message.length < kCanPayloadSize;
-    std::optional<ObjectMessage> answer;
-    if (shortWrite) {
-        answer = request;
-        answer->command = kClassError | TypeCodeOf(request.command);
-        answer->value = {};
-    } else {
-        answer = m_bus.Dispatch(*controller, request);
-    }
-    if (!answer) {
+    const std::optional<CanMessage> reply = AnswerCanMessage(m_bus, message, m_bitrateKbit);
+    if (!reply) {
         return std::nullopt;
     }
-    CanMessage reply;
-    reply.identifier = message.identifier;
-    reply.length = static_cast<uint8_t>(kCanPayloadSize);
-    reply.data = EncodeCanPayload(*answer);
-    return EncodeCanMessageFrame(reply);
+    return EncodeCanMessageFrame(*reply);
 }
 
 } // namespace kestrova::sim

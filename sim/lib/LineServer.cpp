@@ -1,6 +1,7 @@
 #include "LineServer.h"
 
 #include "AdapterStreamScan.h"
+#include "comm/can/SlcanCodec.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 
@@ -27,7 +28,7 @@ constexpr int kBitsPerByte = 10; // start, 8 data, stop
 LineServer::LineServer(const SimConfig& config, PseudoTerminal& terminal, FlashMemory& flash,
                        ScriptEngineFactory engines)
     : m_config(config), m_terminal(terminal), m_bus(config, flash, engines), m_adapter(m_bus),
-      m_faults(config.faults, config.faultSeed),
+      m_slcan(m_bus), m_faults(config.faults, config.faultSeed),
       m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 LineServer::~LineServer() {
@@ -121,8 +122,9 @@ uint64_t LineServer::NextWakeUs(uint64_t nowUs) const {
 }
 
 void LineServer::Serve(std::span<const uint8_t> bytes, uint64_t nowUs) {
-    // Bytes sent at another speed arrive as noise: nothing in them is a request.
-    if (m_terminal.ClientBaud() != m_config.LineBaud()) {
+    // Bytes sent at another speed arrive as noise: nothing in them is a request. A USB
+    // serial-line CAN adapter takes any speed.
+    if (!m_config.slcan && m_terminal.ClientBaud() != m_config.LineBaud()) {
         m_input.clear();
         return;
     }
@@ -137,6 +139,8 @@ void LineServer::Serve(std::span<const uint8_t> bytes, uint64_t nowUs) {
     }
     if (m_config.adapter) {
         ServeAdapterFrames(nowUs);
+    } else if (m_config.slcan) {
+        ServeSlcanLines(nowUs);
     } else {
         ServeSerialFrames(nowUs);
     }
@@ -195,6 +199,25 @@ void LineServer::ServeAdapterFrames(uint64_t nowUs) {
             Queue(std::vector<uint8_t>(answer->begin(), answer->end()), kAdapterFrameSize,
                   FrameFormat::Adapter, nowUs);
         }
+    }
+    m_input.erase(m_input.begin(), m_input.begin() + static_cast<ptrdiff_t>(used));
+}
+
+void LineServer::ServeSlcanLines(uint64_t nowUs) {
+    size_t used = 0;
+    while (used < m_input.size()) {
+        const auto rest = std::span<const uint8_t>(m_input).subspan(used);
+        const SlcanScan scan = ScanSlcanStream(rest);
+        if (scan.kind == SlcanScan::NeedMore) {
+            break;
+        }
+        used += scan.count;
+        if (scan.kind != SlcanScan::Line) {
+            continue;
+        }
+        const std::string reply = m_slcan.HandleLine(
+            std::string_view(reinterpret_cast<const char*>(rest.data()), scan.count - 1));
+        SendAt(std::vector<uint8_t>(reply.begin(), reply.end()), nowUs);
     }
     m_input.erase(m_input.begin(), m_input.begin() + static_cast<ptrdiff_t>(used));
 }

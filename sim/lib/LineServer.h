@@ -1,5 +1,5 @@
 // Serves one line: reads the client's bytes from the pseudo-terminal, finds frames in them,
-// hands requests to the controllers (directly, or through the adapter emulator), spoils answers
+// hands requests to the controllers (directly, or through an adapter emulator), spoils answers
 // as the fault rules say, delays them by their wire time and writes them back. Hands the line
 // to the boot loader when a controller asks for it. The motion of every controller follows the
 // wall clock while the loop runs.
@@ -11,6 +11,7 @@
 #include "FlashMemory.h"
 #include "PseudoTerminal.h"
 #include "SimConfig.h"
+#include "SlcanEmulator.h"
 #include "YmodemReceiver.h"
 
 #include <atomic>
@@ -55,6 +56,7 @@ private:
     void Serve(std::span<const uint8_t> bytes, uint64_t nowUs);
     void ServeSerialFrames(uint64_t nowUs);
     void ServeAdapterFrames(uint64_t nowUs);
+    void ServeSlcanLines(uint64_t nowUs);
     void Queue(std::vector<uint8_t> answer, size_t requestBytes, FrameFormat format,
                uint64_t nowUs);
     void EnterBootLoader(VirtualController& controller, uint64_t nowUs);
@@ -69,6 +71,7 @@ private:
     PseudoTerminal& m_terminal;
     ControllerBus m_bus;
     AdapterEmulator m_adapter;
+    SlcanEmulator m_slcan;
     FaultInjector m_faults;
     std::unique_ptr<YmodemReceiver> m_bootLoader;
     VirtualController* m_bootController = nullptr;

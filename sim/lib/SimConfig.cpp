@@ -108,7 +108,7 @@ std::optional<FaultKind> FaultKindFromName(std::string_view name) {
 
 std::string_view SimUsage() {
     return "usage: kestrova-sim [--link PATH] [--controller ID:PID]... [--baud N] [--adapter]\n"
-           "                    [--state FILE] [--firmware-out FILE] [--wire-delay]\n"
+           "                    [--slcan] [--state FILE] [--firmware-out FILE] [--wire-delay]\n"
            "                    [--fault KIND:PERCENT]... [--seed N] [--trace FILE]\n"
            "Serves virtual ZARVO controllers on a pseudo-terminal until SIGTERM or SIGINT.\n"
            "  --link PATH            make PATH a symbolic link to the pseudo-terminal\n"
@@ -116,6 +116,9 @@ std::string_view SimUsage() {
            "  --baud N               the line speed a client must use (default 115200,\n"
            "                         921600 with --adapter)\n"
            "  --adapter              the line is a USB-CAN adapter; controllers are on its bus\n"
+           "  --slcan                the line is a serial-line CAN adapter (S0..S8, O, C, t\n"
+           "                         frames; BEL for refused commands); controllers are on\n"
+           "                         its bus\n"
            "  --state FILE           the controllers' flash, kept across restarts\n"
            "  --firmware-out FILE    where the boot loader stores a received firmware image\n"
            "  --wire-delay           answer after the time the bytes take on a real wire\n"
@@ -163,6 +166,8 @@ ParsedArguments ParseSimArguments(const std::vector<std::string>& arguments) {
         }
         if (option == "--adapter") {
             config.adapter = true;
+        } else if (option == "--slcan") {
+            config.slcan = true;
         } else if (option == "--wire-delay") {
             config.wireDelay = true;
         } else if (option == "--link" || option == "--state" || option == "--firmware-out" ||
@@ -206,6 +211,9 @@ ParsedArguments ParseSimArguments(const std::vector<std::string>& arguments) {
         } else {
             return fail("unknown option \"" + option + "\"");
         }
+    }
+    if (config.adapter && config.slcan) {
+        return fail("--adapter and --slcan are two kinds of adapter; give one");
     }
     parsed.config = std::move(config);
     return parsed;

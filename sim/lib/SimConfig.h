@@ -27,6 +27,7 @@ struct SimConfig {
     // Line speed a client must use; 0 takes the line's usual speed (115200, adapter 921600).
     int baud = 0;
     bool adapter = false;
+    bool slcan = false;          // the line is a serial-line CAN adapter
     std::string linkPath;        // symbolic link to the pseudo-terminal; empty for none
     std::string statePath;       // flash contents; empty keeps them in memory
     std::string firmwareOutPath; // where the boot loader stores a received image

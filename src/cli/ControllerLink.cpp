@@ -3,11 +3,9 @@
 #include "KOVA/ExchangeStatus.h"
 #include "KOVA/KOVA_CAN.h"
 #include "KOVA/KOVA_Serial.h"
-#include "comm/scan/CanSetUp.h"
+#include "comm/can/CanChannelOpen.h"
 #include "comm/scan/SerialPortList.h"
 #include "comm/transport/ByteStream.h"
-#include "comm/transport/SerialCOM.h"
-#include "platform/FtdiAccess.h"
 
 #include <algorithm>
 #include <array>
@@ -18,21 +16,6 @@ namespace {
 // The rates the adapter's bit-rate command takes, in kbit/s.
 constexpr std::array<int, 8> kCanBitratesKbit = {1000, 800, 500, 250, 125, 50, 25, 10};
 
-std::unique_ptr<CCan2Usb> OpenAdapter(std::string_view port) {
-    if (port.starts_with(kFtdiPortPrefix)) {
-        return std::make_unique<CCan2Usb>(MakeSystemFtdiAccess(),
-                                          port.substr(kFtdiPortPrefix.size()));
-    }
-    return std::make_unique<CCan2Usb>(port);
-}
-
-std::string AdapterOpenFailureReason(CCan2Usb& adapter) {
-    if (auto* port = dynamic_cast<CSerialCOM*>(&adapter.Link())) {
-        return SerialOpenFailure(*port);
-    }
-    return "no such FTDI device, or no permission to use it";
-}
-
 int OpenCanController(CliContext& context, ControllerLink& link) {
     const LinkOptions& options = context.link;
     const int kbit = options.canBitrateKbit;
@@ -42,15 +25,21 @@ int OpenCanController(CliContext& context, ControllerLink& link) {
                     << " kbit/s is not one of 1000 800 500 250 125 50 25 10\n";
         return kExitUsage;
     }
-    std::unique_ptr<CCan2Usb> adapter = OpenAdapter(options.port);
-    if (!adapter->IsLinkOpen()) {
-        context.err << "kestrova-cli: cannot open USB-CAN adapter " << options.port << ": "
-                    << AdapterOpenFailureReason(*adapter) << "\n";
+    const std::string_view kind = CanChannelKindText(options.port);
+    CanChannelOpen opened = OpenCanChannel(options.port);
+    if (!opened.channel) {
+        context.err << "kestrova-cli: cannot open " << kind << " " << options.port << ": "
+                    << opened.failure << "\n";
         return kExitFailed;
     }
-    if (!ConfigureCanSide(*adapter, kbit * 1000)) {
-        context.err << "kestrova-cli: USB-CAN adapter " << options.port
-                    << " did not take the CAN set-up (is it an adapter?)\n";
+    std::unique_ptr<CCanChannel> adapter = std::move(opened.channel);
+    const CanSetUp setUp = adapter->SetUpBitRate(kbit * 1000);
+    if (!setUp.warning.empty()) {
+        context.err << "kestrova-cli: warning: " << setUp.warning << "\n";
+    }
+    if (!setUp.ok) {
+        context.err << "kestrova-cli: " << kind << " " << options.port << " " << setUp.failure
+                    << "\n";
         return kExitFailed;
     }
     link.controller = std::make_unique<CKOVA_CAN>(*adapter, LinkNameOf(options.port),

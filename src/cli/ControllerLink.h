@@ -4,7 +4,7 @@
 #include "Cli.h"
 #include "KOVA/CommInterface.h"
 #include "KOVA/KOVA_Interface.h"
-#include "comm/can_adapter/Can2Usb.h"
+#include "comm/can/CanChannel.h"
 
 #include <memory>
 #include <string>
@@ -12,11 +12,11 @@
 
 namespace kestrova::cli {
 
-// The connection and what it runs over (a serial transport, or a USB-CAN adapter); the
-// connection is destroyed first.
+// The connection and what it runs over (a serial transport, or a CAN channel); the connection
+// is destroyed first.
 struct ControllerLink {
     std::unique_ptr<CCommInterface> transport;
-    std::unique_ptr<CCan2Usb> adapter;
+    std::unique_ptr<CCanChannel> adapter;
     std::unique_ptr<CKOVA_Interface> controller;
 };
 

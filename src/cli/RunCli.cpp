@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "KestrovaVersion.h"
+#include "comm/can/CanChannel.h"
 #include "comm/transport/SerialCOM.h"
 
 #include <algorithm>
@@ -14,8 +15,11 @@ constexpr const char* kLinkOptionsHelp = "link options:\n"
                                          "  --port PATH         serial device or pseudo-terminal\n"
                                          "  --baud N            line speed (default 115200)\n"
                                          "  --id N              device id (default 1)\n"
-                                         "  --can               PATH is a USB-CAN adapter; the "
-                                         "controller is reached over CAN with --id\n"
+                                         "  --can               PATH is a CAN channel (a USB-CAN "
+                                         "adapter's port or ftdi:SERIAL,\n"
+                                         "                      socketcan:NAME, slcan:PATH); the "
+                                         "controller is reached over\n"
+                                         "                      CAN with --id\n"
                                          "  --can-bitrate KBIT  CAN bit rate (default 1000)\n"
                                          "  --timeout MS        response time-out of serial links "
                                          "(default 30); CAN\n"
@@ -147,6 +151,11 @@ bool CheckLink(const LinkOptions& link, std::ostream& err) {
     if (!link.can && link.deviceId > 255) {
         err << "kestrova-cli: device id " << link.deviceId
             << " does not fit a serial frame (0 to 255)\n";
+        return false;
+    }
+    if (link.can && link.deviceId > static_cast<int>(kLargestStandardCanId)) {
+        err << "kestrova-cli: device id " << link.deviceId
+            << " does not fit a standard CAN identifier (0 to 2047)\n";
         return false;
     }
     return true;

@@ -2,8 +2,13 @@
 
 #include "ControllerLink.h"
 #include "ObjectArgument.h"
+#include "comm/can/CanChannelOpen.h"
+#include "comm/can/SlcanAdapters.h"
+#include "comm/can/SocketCanInterfaces.h"
+#include "comm/scan/CanChannelSources.h"
 #include "comm/scan/ModelName.h"
 #include "comm/scan/ScanDevices.h"
+#include "comm/scan/ScanStepText.h"
 #include "comm/scan/SerialPortList.h"
 #include "comm/transport/NetPortName.h"
 #include "comm/transport/PortHolders.h"
@@ -53,6 +58,10 @@ std::string OrDash(const std::string& text) {
     return text.empty() ? "-" : text;
 }
 
+std::string CanChannelsText(size_t count) {
+    return count == 0 ? std::string() : ", " + std::to_string(count) + " CAN channel(s)";
+}
+
 // One line per link and rate, not per id: enough to see the scan move without drowning it.
 ScanProgress ProgressTo(std::ostream& err, int firstId) {
     return [&err, firstId](const ScanStep& step) {
@@ -66,7 +75,7 @@ ScanProgress ProgressTo(std::ostream& err, int firstId) {
             }
             err << "\n";
         } else if (!step.deviceId) {
-            err << "scanning " << step.linkName << " as a USB-CAN adapter\n";
+            err << "scanning " << step.linkName << " as a " << ScanStageKind(step.stage) << "\n";
         }
     };
 }
@@ -182,11 +191,27 @@ void PrintController(std::ostream& out, const ControllerEntry& entry) {
 
 } // namespace
 
+// CAN interfaces with the rate the kernel runs each at; a rate other than the configured one
+// is said on stderr, since every controller on that bus must run at it too.
+void PrintCanInterfaces(CliContext& context, int32_t configuredBitRate) {
+    for (const CanInterfaceInfo& interface : ListCanInterfaces()) {
+        const std::optional<uint32_t> bitRate = QueryCanBitrate(interface.name);
+        context.out << kSocketCanPrefix << interface.name << kColumn << "-" << kColumn
+                    << DescribeCanInterface(interface, bitRate) << "\n";
+        if (const std::string warning =
+                BitrateMismatchWarning(interface.name, bitRate, configuredBitRate);
+            interface.up && !warning.empty()) {
+            context.err << "kestrova-cli: warning: " << warning << "\n";
+        }
+    }
+}
+
 int RunPorts(CliContext& context) {
     if (!context.args.empty()) {
         return UsageError(context, "usage: ports");
     }
-    const ScanSetUp setUp = LoadScanSetUp(context.err);
+    ScanSetUp setUp = LoadScanSetUp(context.err);
+    const std::vector<std::string> channelNames = TakeCanChannelNames(setUp.extraPorts);
     if (setUp.systemPorts) {
         CUsbFtdi lister(MakeSystemFtdiAccess());
         lister.Enumerate();
@@ -194,6 +219,7 @@ int RunPorts(CliContext& context) {
             context.out << kFtdiPortPrefix << adapter.serialNumber << kColumn << "-" << kColumn
                         << adapter.description << " [" << adapter.serialNumber << "]\n";
         }
+        PrintCanInterfaces(context, CanBitrateForIndex(setUp.settings.canBitrate));
     }
     for (const SerialPortInfo& port : ListSerialPorts(setUp.extraPorts)) {
         if (!setUp.systemPorts && !port.fromSettings) {
@@ -212,6 +238,15 @@ int RunPorts(CliContext& context) {
             context.out << kColumn << BusyText(*holder);
         }
         context.out << "\n";
+        // The scan tries this port as a serial-line CAN adapter, under this name.
+        if (const KnownSlcanAdapter* known =
+                FindKnownSlcanAdapter(port.usbVendorId, port.usbProductId)) {
+            context.out << kSlcanPrefix << port.path << kColumn << OrDash(port.stableName)
+                        << kColumn << "serial-line CAN adapter (" << known->name << ")\n";
+        }
+    }
+    for (const std::string& name : channelNames) {
+        context.out << name << kColumn << "-" << kColumn << "from scanPorts\n";
     }
     // The listing is where a slow FTDI port would be looked for, so a refused timer is told here.
     if (const std::string notice = LatencyTimerNotice(SetFtdiLatencyTimers()); !notice.empty()) {
@@ -232,7 +267,7 @@ int RunScan(CliContext& context) {
     settings.comBaudrate = request.baudIndex.value_or(settings.comBaudrate);
     const ScanSources sources = request.ports.empty()
                                     ? MachineScanSources(setUp.extraPorts, setUp.systemPorts)
-                                    : ScanSources{nullptr, request.ports};
+                                    : NamedScanSources(request.ports);
     CConnectionRegistry registry;
     const ScanProgress progress =
         request.quiet ? ScanProgress{} : ProgressTo(context.err, settings.scanBegin);
@@ -242,8 +277,9 @@ int RunScan(CliContext& context) {
     }
     if (registry.Controllers().empty()) {
         context.err << "kestrova-cli: no controller found on " << sources.serialPorts.size()
-                    << " serial port(s)" << (sources.ftdi ? " and the FTDI adapters" : "")
-                    << " (ids " << settings.scanBegin << " to " << settings.scanEnd << ")\n";
+                    << " serial port(s)" << CanChannelsText(sources.canChannels.size())
+                    << (sources.ftdi ? " and the FTDI adapters" : "") << " (ids "
+                    << settings.scanBegin << " to " << settings.scanEnd << ")\n";
         return kExitFailed;
     }
     return kExitOk;

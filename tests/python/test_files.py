@@ -98,3 +98,16 @@ def test_scan_at_another_rate_finds_nothing(sim_port, settings_home):
 def test_scan_argument_errors(arguments, words, settings_home):
     with pytest.raises(ValueError, match=words):
         kestrova.scan(**{"ports": ["/dev/null"], **arguments})
+
+
+def test_a_serial_line_can_adapter_reaches_and_scans_its_controllers(settings_home):
+    with kestrova.Simulator(controllers=[(3, 102), (4, 111)], slcan=True) as port:
+        channel = "slcan:" + port
+        with kestrova.connect(channel, id=4, can=True, timeout_ms=200) as controller:
+            assert controller.info().product_id == 111
+        found = kestrova.scan([channel], ids=range(2, 6))
+        assert [(f.port, f.id, f.can) for f in found] == [(channel, 3, True), (channel, 4, True)]
+        with pytest.raises(kestrova.PortError, match="has no 25 kbit/s rate"):
+            kestrova.connect(channel, can=True, can_bitrate=25)
+        with pytest.raises(ValueError, match="id must be 0 to 2047"):
+            kestrova.connect(channel, id=2048, can=True)

@@ -1,6 +1,6 @@
 #include "KOVA/KOVA_CAN.h"
 
-#include "comm/can_adapter/Can2Usb.h"
+#include "comm/can/CanChannel.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -62,11 +62,15 @@ ExchangeFailure FailureOf(CanReceive received) {
 
 } // namespace
 
-CKOVA_CAN::CKOVA_CAN(CCan2Usb& adapter, std::string_view portName, int32_t deviceId,
+CKOVA_CAN::CKOVA_CAN(CCanChannel& adapter, std::string_view portName, int32_t deviceId,
                      int32_t responseTimeoutMs)
     : CKOVA_Interface(portName, deviceId, responseTimeoutMs), m_adapter(adapter) {}
 
 bool CKOVA_CAN::Transact(const ObjectMessage& request, bool isWrite, WireValue& answer) {
+    if (static_cast<uint32_t>(DeviceId()) > kLargestStandardCanId) {
+        SetLastFailure(ExchangeFailure::NotSent);
+        return false;
+    }
     CanMessage message;
     message.identifier = static_cast<uint32_t>(DeviceId());
     message.length = isWrite ? kWriteRequestLength : kReadRequestLength;

@@ -1,25 +1,26 @@
-// A controller on a CAN bus, reached through a USB-CAN adapter: one CAN message each way.
+// A controller on a CAN bus, reached through a CAN channel: one CAN message each way.
 #pragma once
 
 #include "KOVA/KOVA_Interface.h"
 
 namespace kestrova {
 
-class CCan2Usb;
+class CCanChannel;
 
 class CKOVA_CAN final : public CKOVA_Interface {
 public:
-    // The adapter is shared by every controller behind it and outlives the connection.
-    CKOVA_CAN(CCan2Usb& adapter, std::string_view portName, int32_t deviceId,
+    // The channel is shared by every controller on its bus and outlives the connection.
+    CKOVA_CAN(CCanChannel& adapter, std::string_view portName, int32_t deviceId,
               int32_t responseTimeoutMs);
 
 protected:
-    // Waits the adapter's own receive time-out, not the response time-out.
+    // Waits the channel's own receive time-out, not the response time-out. An id above the
+    // standard range is never sent.
     bool Transact(const ObjectMessage& request, bool isWrite, WireValue& answer) override;
     void DropLateAnswers(int forMs) override;
 
 private:
-    CCan2Usb& m_adapter;
+    CCanChannel& m_adapter;
 };
 
 } // namespace kestrova

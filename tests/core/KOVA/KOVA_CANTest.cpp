@@ -102,6 +102,21 @@ TEST_F(KovaCanTest, WholeDeviceIdIsTheIdentifier) {
     EXPECT_EQ(peer.sentMessages.back().identifier, 300u);
 }
 
+TEST_F(KovaCanTest, IdsBeyondAStandardFrameAreNeverSent) {
+    AnswerWith([](const ObjectMessage& request) {
+        return Answer(2047, 8, kClassReadAnswer | kProtoInt32, request.index, request.subIndex,
+                      EncodeValue(kProtoInt32, 9));
+    });
+    CKOVA_CAN largest(*adapter, "x", 2047, 30);
+    int32_t value = 0;
+    ASSERT_TRUE(largest.GetVal(value, 2, 0));
+    const size_t sentBefore = peer.sentMessages.size();
+    CKOVA_CAN beyond(*adapter, "x", 2048, 30);
+    EXPECT_FALSE(beyond.GetVal(value, 2, 0));
+    EXPECT_EQ(beyond.LastFailure(), ExchangeFailure::NotSent);
+    EXPECT_EQ(peer.sentMessages.size(), sentBefore);
+}
+
 struct AnswerCase {
     const char* what;
     uint32_t identifier;

@@ -1,5 +1,7 @@
 #include "comm/scan/ConnectionRegistry.h"
 
+#include "comm/can_adapter/Can2Usb.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -19,6 +19,10 @@ TEST(ScanStepTextTest, NamesLinkRateAndId) {
          "/tmp/zarvo at 9600 baud, device ID 2147483647"},
         {{Stage::SerialPort, "tcp://[::1]:4001", 0, 1}, "tcp://[::1]:4001, device ID 1"},
         {{Stage::SerialPort, "tcp://[::1]:4001", 0, std::nullopt}, "tcp://[::1]:4001"},
+        {{Stage::SlcanAdapter, "ttyACM0", 0, std::nullopt}, "serial-line CAN adapter on ttyACM0"},
+        {{Stage::SlcanAdapter, "ttyACM0", 0, 4}, "serial-line CAN adapter on ttyACM0, device ID 4"},
+        {{Stage::CanInterface, "can0", 0, std::nullopt}, "CAN interface can0"},
+        {{Stage::CanInterface, "can0", 0, 7}, "CAN interface can0, device ID 7"},
     };
     for (const auto& [step, expected] : cases) {
         EXPECT_EQ(ScanStepText(step), expected);

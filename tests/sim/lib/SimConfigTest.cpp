@@ -57,6 +57,7 @@ TEST(SimConfigTest, BadArgumentsSayWhatIsWrong) {
         {{"--link"}, "--link wants a path"},
         {{"--trace"}, "--trace wants a path"},
         {{"--verbose"}, "unknown option \"--verbose\""},
+        {{"--slcan", "--adapter"}, "--adapter and --slcan are two kinds of adapter; give one"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -65,6 +66,14 @@ TEST(SimConfigTest, BadArgumentsSayWhatIsWrong) {
         EXPECT_EQ(parsed.error, c.error);
     }
     EXPECT_TRUE(ParseSimArguments({"--help"}).help);
+}
+
+TEST(SimConfigTest, SlcanTakesAnyLineSpeed) {
+    const ParsedArguments parsed = ParseSimArguments({"--slcan", "--controller", "3:112"});
+    ASSERT_TRUE(parsed.config.has_value()) << parsed.error;
+    EXPECT_TRUE(parsed.config->slcan);
+    EXPECT_FALSE(parsed.config->adapter);
+    EXPECT_FALSE(ParseSimArguments({}).config->slcan);
 }
 
 TEST(SimConfigTest, VersionStartsNoDevice) {

@@ -1,6 +1,7 @@
 #include "comm/can_adapter/Can2Usb.h"
 
 #include "comm/WakeUpLine.h"
+#include "comm/scan/CanSetUp.h"
 #include "comm/transport/SerialCOM.h"
 #include "comm/transport/UsbFtdi.h"
 #include "platform/Clock.h"
@@ -178,6 +179,13 @@ std::optional<uint32_t> CCan2Usb::Request(uint8_t kind, uint8_t code, uint32_t a
 
 bool CCan2Usb::SendCommand(uint8_t code, uint32_t argument) {
     return Request(kAdapterCommand, code, argument).has_value();
+}
+
+CanSetUp CCan2Usb::SetUpBitRate(int32_t bitRate) {
+    if (ConfigureCanSide(*this, bitRate)) {
+        return {true, {}, {}};
+    }
+    return {false, "did not take the CAN set-up (is it an adapter?)", {}};
 }
 
 std::optional<uint32_t> CCan2Usb::QueryStatus() {

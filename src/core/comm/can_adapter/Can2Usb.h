@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KOVA/CommInterface.h"
+#include "comm/can/CanChannel.h"
 #include "comm/can_adapter/AdapterFrame.h"
 #include "platform/FtdiAccess.h"
 
@@ -15,21 +16,11 @@ namespace kestrova {
 
 enum class AdapterLinkKind { Ftdi, SerialPort };
 
-// What waiting for one CAN message frame came to.
-enum class CanReceive {
-    Received,
-    NoAnswer,    // nothing within the receive time-out
-    Incomplete,  // a frame began but did not end in time
-    BadFrame,    // start or end byte wrong, or another kind of frame
-    BadChecksum, // a whole frame garbled on the wire
-    LinkFailed,
-};
-
 constexpr int kAdapterReceiveTimeoutMs = 33;
 constexpr int kAdapterSerialBaud = 921600;
 constexpr int kAdapterStartupTries = 10;
 
-class CCan2Usb {
+class CCan2Usb final : public CCanChannel {
 public:
     // Takes over a link that its creator has tried to open. On an open link: time-outs, (serial
     // only) the wake-up line, purge, then the start-up commands. A closed link is kept as it is,
@@ -39,18 +30,13 @@ public:
     CCan2Usb(std::shared_ptr<FtdiAccess> ftdi, std::string_view serialNumber);
     // On the serial port at this path, at 921600 baud.
     explicit CCan2Usb(std::string_view serialPath);
-    CCan2Usb(const CCan2Usb&) = delete;
-    CCan2Usb& operator=(const CCan2Usb&) = delete;
-    virtual ~CCan2Usb();
+    ~CCan2Usb() override;
 
-    // True when the frame was written whole.
-    bool SendCanMessage(const CanMessage& message);
-    // Waits up to the receive time-out for one CAN message frame. Data bytes beyond the received
-    // length keep what `message` held.
-    CanReceive TryReceiveCanMessage(CanMessage& message);
-    bool ReceiveCanMessage(CanMessage& message) {
-        return TryReceiveCanMessage(message) == CanReceive::Received;
-    }
+    bool SendCanMessage(const CanMessage& message) override;
+    // A start byte begins a frame; a wrong end byte or another kind of frame is a bad frame.
+    CanReceive TryReceiveCanMessage(CanMessage& message) override;
+    // The set-up commands of ConfigureCanSide; the adapter is left running either way.
+    CanSetUp SetUpBitRate(int32_t bitRate) override;
     // True when the adapter acknowledged this code.
     bool SendCommand(uint8_t code, uint32_t argument);
     // The adapter's status value, when it answered.
@@ -60,10 +46,9 @@ public:
     // (18 for a whole frame, less when the time-out passed first), or -1 when the link failed.
     int ReceiveAdapterFrame(AdapterFrameBytes& frame, int timeoutMs);
 
-    void PurgeLink() { m_link->Purge(); }
-    // Drops the frames that have arrived so far, e.g. an answer too late for its exchange.
-    void DropWaitingInput() { kestrova::DropWaitingInput(*m_link); }
-    bool IsLinkOpen() const { return m_link->IsOpen(); }
+    void PurgeLink() override { m_link->Purge(); }
+    void DropWaitingInput() override { kestrova::DropWaitingInput(*m_link); }
+    bool IsLinkOpen() const override { return m_link->IsOpen(); }
     CCommInterface& Link() { return *m_link; }
 
 private:

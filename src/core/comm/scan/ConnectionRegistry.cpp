@@ -24,7 +24,7 @@ void CConnectionRegistry::AddSerialTransport(std::unique_ptr<CCommInterface> tra
     m_serialTransports.push_back(std::move(transport));
 }
 
-void CConnectionRegistry::AddAdapter(std::unique_ptr<CCan2Usb> adapter) {
+void CConnectionRegistry::AddAdapter(std::unique_ptr<CCanChannel> adapter) {
     m_adapters.push_back(std::move(adapter));
 }
 

@@ -3,7 +3,7 @@
 
 #include "KOVA/CommInterface.h"
 #include "KOVA/KOVA_Interface.h"
-#include "comm/can_adapter/Can2Usb.h"
+#include "comm/can/CanChannel.h"
 
 #include <memory>
 #include <string>
@@ -17,9 +17,9 @@ inline constexpr std::string_view kFtdiRoutePrefix = "ftdi:";
 
 // How the scan reached a controller, as the command line names it again.
 struct ControllerRoute {
-    std::string port;       // device path, or "ftdi:<serial number>" for an FTDI adapter
+    std::string port;       // device path, "ftdi:<serial number>", "slcan:PATH" or "socketcan:NAME"
     int32_t baudRate = 0;   // the line's speed (an adapter's own 921600 behind CAN)
-    bool overCan = false;   // through a USB-CAN adapter
+    bool overCan = false;   // through a CAN channel
     int32_t canBitrate = 0; // bit/s, over CAN only
     int64_t deviceId = 0;
 };
@@ -51,7 +51,7 @@ public:
 
     // For the scan. A transport or adapter is added once a controller was found on it.
     void AddSerialTransport(std::unique_ptr<CCommInterface> transport);
-    void AddAdapter(std::unique_ptr<CCan2Usb> adapter);
+    void AddAdapter(std::unique_ptr<CCanChannel> adapter);
     void AddController(std::string displayName, std::unique_ptr<CKOVA_Interface> connection,
                        ControllerRoute route = {});
 
@@ -60,7 +60,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CCommInterface>> m_serialTransports;
-    std::vector<std::unique_ptr<CCan2Usb>> m_adapters;
+    std::vector<std::unique_ptr<CCanChannel>> m_adapters;
     std::vector<ControllerEntry> m_controllers;
     CKOVA_Interface* m_current = nullptr;
 };

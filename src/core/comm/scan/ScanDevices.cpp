@@ -3,7 +3,9 @@
 #include "KOVA/KOVA_CAN.h"
 #include "KOVA/KOVA_Serial.h"
 #include "comm/WakeUpLine.h"
-#include "comm/scan/CanSetUp.h"
+#include "comm/can/CanChannelOpen.h"
+#include "comm/can_adapter/Can2Usb.h"
+#include "comm/scan/CanChannelSources.h"
 #include "comm/scan/ModelName.h"
 #include "comm/scan/SerialPortList.h"
 #include "comm/transport/ByteStream.h"
@@ -11,6 +13,7 @@
 #include "comm/transport/SerialCOM.h"
 #include "comm/transport/UsbFtdi.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -21,6 +24,9 @@ constexpr int kProbeReadTimeoutMs = 100;
 constexpr int kProbeWriteTimeoutMs = 100;
 // Any rate the port takes: this open only asks whether the port is free.
 constexpr uint32_t kAvailabilityCheckBaud = 115200;
+// What `--baud` a route through a serial-line CAN adapter or a CAN interface shows: the
+// command line's own default, which such a channel does not use.
+constexpr int32_t kCanChannelRouteBaud = 115200;
 
 using ConnectionFactory = std::function<std::unique_ptr<CKOVA_Interface>(int32_t deviceId)>;
 
@@ -31,14 +37,17 @@ public:
         : m_registry(registry), m_settings(settings), m_progress(progress) {}
 
     void FtdiAdapters(const std::shared_ptr<FtdiAccess>& ftdi);
+    void CanChannels(const ScanSources& sources);
     void SerialAdapters(const std::vector<std::string>& ports);
     void SerialControllers(const std::vector<std::string>& ports);
 
 private:
     void Report(ScanStep::Stage stage, const std::string& linkName, int32_t baud,
                 std::optional<int64_t> id);
-    void KeepAdapterIfUsed(std::unique_ptr<CCan2Usb> adapter, ScanStep::Stage stage,
-                           const std::string& linkName, const std::string& port);
+    // True when a controller was found behind the channel and the registry took it.
+    bool KeepAdapterIfUsed(std::unique_ptr<CCanChannel> adapter, ScanStep::Stage stage,
+                           const std::string& linkName, const std::string& port,
+                           int32_t routeBaud = kAdapterSerialBaud);
     int ProbeIds(ScanStep::Stage stage, const std::string& linkName, const ControllerRoute& route,
                  const ConnectionFactory& connect, CCommInterface* purgeFirst);
 
@@ -96,9 +105,13 @@ int Scanner::ProbeIds(ScanStep::Stage stage, const std::string& linkName,
                       const ControllerRoute& route, const ConnectionFactory& connect,
                       CCommInterface* purgeFirst) {
     const int32_t baud = route.overCan ? 0 : ReportedBaud(route.port, route.baudRate);
+    // A CAN request goes out as a standard frame: larger ids cannot be asked there.
+    const int64_t last = route.overCan
+                             ? std::min<int64_t>(m_settings.scanEnd, kLargestStandardCanId)
+                             : m_settings.scanEnd;
     int found = 0;
     // 64-bit so that a range ending at the largest id still ends.
-    for (int64_t id = m_settings.scanBegin; id <= m_settings.scanEnd; ++id) {
+    for (int64_t id = m_settings.scanBegin; id <= last; ++id) {
         Report(stage, linkName, baud, id);
         std::unique_ptr<CKOVA_Interface> connection = connect(static_cast<int32_t>(id));
         if (purgeFirst != nullptr) {
@@ -120,20 +133,47 @@ int Scanner::ProbeIds(ScanStep::Stage stage, const std::string& linkName,
     return found;
 }
 
-void Scanner::KeepAdapterIfUsed(std::unique_ptr<CCan2Usb> adapter, ScanStep::Stage stage,
-                                const std::string& linkName, const std::string& port) {
+bool Scanner::KeepAdapterIfUsed(std::unique_ptr<CCanChannel> adapter, ScanStep::Stage stage,
+                                const std::string& linkName, const std::string& port,
+                                int32_t routeBaud) {
     const int32_t bitrate = CanBitrateForIndex(m_settings.canBitrate);
-    ConfigureCanSide(*adapter, bitrate);
-    CCan2Usb& behind = *adapter;
-    const ControllerRoute route{port, kAdapterSerialBaud, true, bitrate, 0};
+    // The maker's adapter is asked even when it did not take the set-up, as it always was.
+    if (!adapter->SetUpBitRate(bitrate).ok && stage != ScanStep::Stage::FtdiAdapter &&
+        stage != ScanStep::Stage::SerialAdapter) {
+        return false;
+    }
+    CCanChannel& behind = *adapter;
+    const ControllerRoute route{port, routeBaud, true, bitrate, 0};
     const int found = ProbeIds(
         stage, linkName, route,
         [&](int32_t id) {
             return std::make_unique<CKOVA_CAN>(behind, linkName, id, m_settings.trTimeout);
         },
         nullptr);
-    if (found > 0) {
-        m_registry.AddAdapter(std::move(adapter));
+    if (found == 0) {
+        return false;
+    }
+    m_registry.AddAdapter(std::move(adapter));
+    return true;
+}
+
+void Scanner::CanChannels(const ScanSources& sources) {
+    for (const std::string& name : sources.canChannels) {
+        const bool slcan = name.starts_with(kSlcanPrefix);
+        const std::string target(CanChannelTarget(name));
+        const std::string linkName = slcan ? LinkNameOf(target) : target;
+        const ScanStep::Stage stage =
+            slcan ? ScanStep::Stage::SlcanAdapter : ScanStep::Stage::CanInterface;
+        Report(stage, linkName, 0, std::nullopt);
+        CanChannelOpen opened = sources.openCanChannel(name);
+        if (!opened.channel) {
+            continue;
+        }
+        if (KeepAdapterIfUsed(std::move(opened.channel), stage, linkName, name,
+                              kCanChannelRouteBaud) &&
+            slcan) {
+            m_portsKeptByAdapters.insert(target);
+        }
     }
 }
 
@@ -155,15 +195,13 @@ void Scanner::FtdiAdapters(const std::shared_ptr<FtdiAccess>& ftdi) {
 void Scanner::SerialAdapters(const std::vector<std::string>& ports) {
     for (const std::string& path : ports) {
         // The adapter is a USB device; what a serial server publishes is a controller's line.
-        if (IsNetPortName(path) || !PortIsFree(path)) {
+        if (IsNetPortName(path) || m_portsKeptByAdapters.contains(path) || !PortIsFree(path)) {
             continue;
         }
         const std::string linkName = LinkNameOf(path);
         Report(ScanStep::Stage::SerialAdapter, linkName, kAdapterSerialBaud, std::nullopt);
-        const size_t adaptersBefore = m_registry.AdapterCount();
-        KeepAdapterIfUsed(std::make_unique<CCan2Usb>(path), ScanStep::Stage::SerialAdapter,
-                          linkName, path);
-        if (m_registry.AdapterCount() > adaptersBefore) {
+        if (KeepAdapterIfUsed(std::make_unique<CCan2Usb>(path), ScanStep::Stage::SerialAdapter,
+                              linkName, path)) {
             m_portsKeptByAdapters.insert(path);
         }
     }
@@ -212,11 +250,25 @@ std::string ControllerDisplayName(std::string_view linkName, int64_t deviceId,
     return name;
 }
 
-ScanSources MachineScanSources(const std::vector<std::string>& extraPorts, bool withSystemPorts) {
+ScanSources NamedScanSources(std::vector<std::string> ports) {
+    ScanSources sources;
+    sources.canChannels = TakeCanChannelNames(ports);
+    sources.serialPorts = std::move(ports);
+    return sources;
+}
+
+ScanSources MachineScanSources(const std::vector<std::string>& extraPorts, bool withSystemPorts,
+                               std::string_view sysClassNet) {
+    ScanSources sources = NamedScanSources(extraPorts);
     if (!withSystemPorts) {
-        return {nullptr, extraPorts};
+        return sources;
     }
-    return {MakeSystemFtdiAccess(), SerialPortPaths(ListSerialPorts(extraPorts))};
+    const std::vector<SerialPortInfo> ports = ListSerialPorts(sources.serialPorts);
+    sources.ftdi = MakeSystemFtdiAccess();
+    sources.serialPorts = SerialPortPaths(ports);
+    sources.canChannels =
+        CanChannelsToScan(ListCanInterfaces(sysClassNet), ports, sources.canChannels);
+    return sources;
 }
 
 int ScanDevices(CConnectionRegistry& registry, const ScanSettings& settings,
@@ -224,6 +276,7 @@ int ScanDevices(CConnectionRegistry& registry, const ScanSettings& settings,
     registry.CloseAllConnections();
     Scanner scanner(registry, settings, progress);
     scanner.FtdiAdapters(sources.ftdi);
+    scanner.CanChannels(sources);
     scanner.SerialAdapters(sources.serialPorts);
     scanner.SerialControllers(sources.serialPorts);
     return static_cast<int>(registry.Controllers().size());

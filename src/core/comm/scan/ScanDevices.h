@@ -1,7 +1,10 @@
-// Finds every controller the machine can reach: USB-CAN adapters on FTDI devices, adapters on
-// serial ports, then controllers directly on serial ports at each candidate baud rate.
+// Finds every controller the machine can reach: USB-CAN adapters on FTDI devices, SocketCAN
+// interfaces and serial-line CAN adapters, adapters on serial ports, then controllers directly
+// on serial ports at each candidate baud rate.
 #pragma once
 
+#include "comm/can/CanChannelOpen.h"
+#include "comm/can/SocketCanInterfaces.h"
 #include "comm/scan/ConnectionRegistry.h"
 #include "comm/scan/ScanSettings.h"
 #include "platform/FtdiAccess.h"
@@ -20,16 +23,24 @@ namespace kestrova {
 struct ScanSources {
     std::shared_ptr<FtdiAccess> ftdi; // none: no FTDI adapters are looked for
     std::vector<std::string> serialPorts;
+    std::vector<std::string> canChannels{}; // "socketcan:NAME", "slcan:PATH"
+    // How a CAN channel of the list is opened; tests put their own sockets behind the names.
+    std::function<CanChannelOpen(std::string_view portName)> openCanChannel = OpenCanChannel;
 };
 
-// The machine's own: its FTDI devices and serial ports, then the extra paths of `scanPorts`.
-// Without the system ports (`scanSystemPorts=0`) only the extra paths.
+// Named ports: the CAN channel names apart from the serial ports.
+ScanSources NamedScanSources(std::vector<std::string> ports);
+
+// The machine's own: its FTDI devices, up CAN interfaces (under sysClassNet), known
+// serial-line CAN adapters and serial ports, then the extra names of `scanPorts`. Without the
+// system ports (`scanSystemPorts=0`) only the extra names.
 ScanSources MachineScanSources(const std::vector<std::string>& extraPorts,
-                               bool withSystemPorts = true);
+                               bool withSystemPorts = true,
+                               std::string_view sysClassNet = kSysClassNet);
 
 // What the scan is about to try, so a window can show progress while it runs.
 struct ScanStep {
-    enum class Stage { FtdiAdapter, SerialAdapter, SerialPort };
+    enum class Stage { FtdiAdapter, SerialAdapter, SerialPort, SlcanAdapter, CanInterface };
     Stage stage;
     std::string linkName;
     int32_t baudRate = 0; // serial ports only; 0 also for a raw TCP port

@@ -71,6 +71,12 @@ std::vector<SerialPortInfo> HardwarePorts() {
             info.description = TextOr(sp_get_port_description(*port));
             if (sp_get_port_transport(*port) == SP_TRANSPORT_USB) {
                 info.usbSerial = TextOr(sp_get_port_usb_serial(*port));
+                int vendor = -1;
+                int product = -1;
+                if (sp_get_port_usb_vid_pid(*port, &vendor, &product) == SP_OK) {
+                    info.usbVendorId = vendor;
+                    info.usbProductId = product;
+                }
             }
             ports.push_back(std::move(info));
         }

@@ -20,6 +20,8 @@ struct SerialPortInfo {
     std::string description; // USB product or driver, as the system reports it
     std::string usbSerial;
     bool fromSettings = false;
+    int usbVendorId = -1; // USB devices only
+    int usbProductId = -1;
 };
 
 // The path without "/dev/"; a path outside /dev is kept whole.
