@@ -11,21 +11,23 @@
 namespace kestrova::cli {
 namespace {
 
-constexpr const char* kLinkOptionsHelp = "link options:\n"
-                                         "  --port PATH         serial device or pseudo-terminal\n"
-                                         "  --baud N            line speed (default 115200)\n"
-                                         "  --id N              device id (default 1)\n"
-                                         "  --can               PATH is a CAN channel (a USB-CAN "
-                                         "adapter's port or ftdi:SERIAL,\n"
-                                         "                      socketcan:NAME, slcan:PATH); the "
-                                         "controller is reached over\n"
-                                         "                      CAN with --id\n"
-                                         "  --can-bitrate KBIT  CAN bit rate (default 1000)\n"
-                                         "  --timeout MS        response time-out of serial links "
-                                         "(default 30); CAN\n"
-                                         "                      exchanges wait the adapter's own "
-                                         "33 ms\n"
-                                         "  --version           print the version and exit\n";
+constexpr const char* kLinkOptionsHelp =
+    "link options:\n"
+    "  --port PATH         serial device or pseudo-terminal, or a serial server's\n"
+    "                      tcp://HOST:PORT or rfc2217://HOST:PORT\n"
+    "  --baud N            line speed (default 115200)\n"
+    "  --id N              device id (default 1)\n"
+    "  --can               PATH is a CAN channel (a USB-CAN "
+    "adapter's port or ftdi:SERIAL,\n"
+    "                      socketcan:NAME, slcan:PATH); the "
+    "controller is reached over\n"
+    "                      CAN with --id\n"
+    "  --can-bitrate KBIT  CAN bit rate (default 1000)\n"
+    "  --timeout MS        response time-out of serial links "
+    "(default 30); CAN\n"
+    "                      exchanges wait the adapter's own "
+    "33 ms\n"
+    "  --version           print the version and exit\n";
 
 void PrintHelp(std::ostream& out) {
     out << "usage: kestrova-cli [link options] COMMAND [ARGS]\n"
