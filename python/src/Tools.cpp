@@ -199,6 +199,9 @@ py::list Scan(const std::optional<std::vector<std::string>>& ports, int firstId,
         py::gil_scoped_release release;
         ScanDevices(registry, settings, sources);
     }
+    for (const std::string& warning : registry.ScanWarnings()) {
+        py::module_::import("warnings").attr("warn")(warning, py::handle(PyExc_RuntimeWarning));
+    }
     py::list found;
     for (const ControllerEntry& entry : registry.Controllers()) {
         const CKOVA_Interface& connection = *entry.connection;

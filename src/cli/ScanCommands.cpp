@@ -272,6 +272,9 @@ int RunScan(CliContext& context) {
     const ScanProgress progress =
         request.quiet ? ScanProgress{} : ProgressTo(context.err, settings.scanBegin);
     ScanDevices(registry, settings, sources, progress);
+    for (const std::string& warning : registry.ScanWarnings()) {
+        context.err << "kestrova-cli: warning: " << warning << "\n";
+    }
     for (const ControllerEntry& entry : registry.Controllers()) {
         PrintController(context.out, entry);
     }

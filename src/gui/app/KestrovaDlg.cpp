@@ -324,6 +324,7 @@ bool CKestrovaDlg::ScanDevices() {
         ShowExchangeStatus();
         RunScan();
         ListControllers();
+        ShowScanWarnings();
     }
     if (m_controllerCombo->count() > 0) {
         ApplySelection(0);
@@ -363,6 +364,17 @@ void CKestrovaDlg::WatchExchanges(const ControllerEntry& entry) {
                 ShowExchangeStatus();
             }
         });
+}
+
+void CKestrovaDlg::ShowScanWarnings() {
+    QStringList warnings;
+    for (const std::string& warning : m_registry.ScanWarnings()) {
+        warnings << QString::fromStdString(warning);
+    }
+    // Until an exchange fails: that is then the news.
+    if (!warnings.isEmpty()) {
+        m_statusLine->ShowMessage(warnings.join(QStringLiteral("  ")));
+    }
 }
 
 void CKestrovaDlg::ShowExchangeStatus() {

@@ -113,6 +113,7 @@ private:
     void ListControllers();
     void ApplySelection(int index);
     void WatchExchanges(const ControllerEntry& entry);
+    void ShowScanWarnings();
     void ShowExchangeStatus();
 
     std::unique_ptr<CAppIni> m_settings;

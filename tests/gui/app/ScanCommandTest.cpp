@@ -18,6 +18,8 @@
 #include "widgets/StatusLine.h"
 
 #include "VirtualDevice.h"
+#include "comm/can/CanChannel.h"
+#include "comm/can/CanChannelOpen.h"
 #include "comm/scan/SerialPortList.h"
 #include "comm/transport/SerialCOM.h"
 #include "monitor/RealTimePlotDlg.h"
@@ -92,6 +94,20 @@ std::vector<RequestRecord> AfterIdentification(const std::vector<RequestRecord>&
     }
     return after;
 }
+
+// A CAN bus at another bit rate than configured: its set-up warns, and nothing on it answers.
+class BusAtAnotherRate final : public kestrova::CCanChannel {
+public:
+    static constexpr const char* kWarning = "can0 runs at 500 kbit/s, not the configured 1000";
+    bool SendCanMessage(const kestrova::CanMessage&) override { return true; }
+    kestrova::CanReceive TryReceiveCanMessage(kestrova::CanMessage&) override {
+        return kestrova::CanReceive::NoAnswer;
+    }
+    void DropWaitingInput() override {}
+    void PurgeLink() override {}
+    kestrova::CanSetUp SetUpBitRate(int32_t) override { return {true, {}, kWarning}; }
+    bool IsLinkOpen() const override { return true; }
+};
 
 } // namespace
 
@@ -320,6 +336,27 @@ private slots:
         line.device->SetFaults({});
         QVERIFY(window.ScanDevices());
         QCOMPARE(window.StatusLine().Message(), QString());
+    }
+
+    // Nothing found, and the likely reason shown where the user looks next.
+    void aCanBusAtAnotherBitRateIsNamedAtTheFootAfterTheScan() {
+        ScannedLine line;
+        line.window->SetScanSources([](const CAppIni&) {
+            ScanSources sources;
+            sources.canChannels = {"socketcan:can0"};
+            sources.openCanChannel = [](std::string_view) {
+                return kestrova::CanChannelOpen{std::make_unique<BusAtAnotherRate>(), {}};
+            };
+            return sources;
+        });
+        QVERIFY(line.window->ScanDevices());
+        QCOMPARE(line.Combo().count(), 0);
+        QCOMPARE(line.window->StatusLine().Message(),
+                 QString::fromLatin1(BusAtAnotherRate::kWarning));
+        // A scan without that bus starts with a clean line.
+        line.window->SetScanSources([](const CAppIni&) { return ScanSources{}; });
+        QVERIFY(line.window->ScanDevices());
+        QCOMPARE(line.window->StatusLine().Message(), QString());
     }
 
     void closingTheWindowClosesTheConnections() {

@@ -230,6 +230,24 @@ TEST_F(SocketCanChannelTest, TheScanFindsTheControllersOnTheInterface) {
     EXPECT_EQ(product, 1102);
 }
 
+// A bus at another rate than configured is the likely reason when the scan finds nothing; the
+// warning stays with the scan's result until the next scan.
+TEST_F(SocketCanChannelTest, TheScanKeepsTheBitRateWarningWithItsResult) {
+    ScanSources sources;
+    sources.canChannels = {"socketcan:can0"};
+    sources.openCanChannel = [this](std::string_view) { return CanChannelOpen{Open(), {}}; };
+    ScanSettings settings;
+    settings.scanEnd = 1;
+    CConnectionRegistry registry;
+    interfaceBitRate = 500000;
+    ScanDevices(registry, settings, sources);
+    ASSERT_EQ(registry.ScanWarnings().size(), 1u);
+    EXPECT_TRUE(registry.ScanWarnings()[0].starts_with("can0 runs at 500 kbit/s"));
+    interfaceBitRate = 1000000;
+    ScanDevices(registry, settings, sources);
+    EXPECT_TRUE(registry.ScanWarnings().empty());
+}
+
 TEST_F(SocketCanChannelTest, TheScanAsksNoIdBeyondAStandardFrame) {
     ScanSources sources;
     sources.canChannels = {"socketcan:can0"};

@@ -14,6 +14,7 @@ void CConnectionRegistry::CloseAllConnections() {
         transport->Close();
     }
     m_serialTransports.clear();
+    m_scanWarnings.clear();
 }
 
 bool CConnectionRegistry::IsEmpty() const {

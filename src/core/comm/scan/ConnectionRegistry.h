@@ -52,6 +52,10 @@ public:
     // For the scan. A transport or adapter is added once a controller was found on it.
     void AddSerialTransport(std::unique_ptr<CCommInterface> transport);
     void AddAdapter(std::unique_ptr<CCanChannel> adapter);
+    // Something the user should know of the last scan that did not stop it, such as a CAN bus
+    // that runs at another bit rate than configured; one line each.
+    void AddScanWarning(std::string warning) { m_scanWarnings.push_back(std::move(warning)); }
+    const std::vector<std::string>& ScanWarnings() const { return m_scanWarnings; }
     void AddController(std::string displayName, std::unique_ptr<CKOVA_Interface> connection,
                        ControllerRoute route = {});
 
@@ -61,6 +65,7 @@ public:
 private:
     std::vector<std::unique_ptr<CCommInterface>> m_serialTransports;
     std::vector<std::unique_ptr<CCanChannel>> m_adapters;
+    std::vector<std::string> m_scanWarnings;
     std::vector<ControllerEntry> m_controllers;
     CKOVA_Interface* m_current = nullptr;
 };

@@ -137,8 +137,13 @@ bool Scanner::KeepAdapterIfUsed(std::unique_ptr<CCanChannel> adapter, ScanStep::
                                 const std::string& linkName, const std::string& port,
                                 int32_t routeBaud) {
     const int32_t bitrate = CanBitrateForIndex(m_settings.canBitrate);
+    const CanSetUp setUp = adapter->SetUpBitRate(bitrate);
+    // Most of all when nothing answers: a bus at another rate is the likely reason.
+    if (!setUp.warning.empty()) {
+        m_registry.AddScanWarning(setUp.warning);
+    }
     // The maker's adapter is asked even when it did not take the set-up, as it always was.
-    if (!adapter->SetUpBitRate(bitrate).ok && stage != ScanStep::Stage::FtdiAdapter &&
+    if (!setUp.ok && stage != ScanStep::Stage::FtdiAdapter &&
         stage != ScanStep::Stage::SerialAdapter) {
         return false;
     }
