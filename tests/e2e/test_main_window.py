@@ -90,3 +90,14 @@ def test_a_failed_exchange_is_named_in_the_status_line(session):
                    trace.mark())
     wait_until(lambda: is_text_in(desktop, app.main, *status_box) > 30, 10,
                "the status line to name the refused read")
+
+
+def test_a_controller_behind_a_serial_line_can_adapter_is_found_and_driven(session):
+    sim = session.start_sim(extra=("--slcan",))
+    app = session.start(settings={"scanPorts": f"slcan:{sim.link}"})
+    desktop, trace = session.desktop, sim.trace
+    scan(session)
+    assert is_text_in(desktop, app.main, *SELECTOR_BOX) > 50, "the scan named its controller"
+    mark = trace.mark()
+    desktop.click(app.main, *MAIN["stop sign"])
+    trace.wait_write("_command", sub=1, value=0, mark=mark)
