@@ -2,9 +2,12 @@
 // parser of our own: every key and operator must be one udev knows, and every device the scan
 // looks at must end up with the three effects (desktop user's access, ModemManager kept away,
 // latency timer 1 ms).
+#include "comm/can/SlcanAdapters.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -284,6 +287,28 @@ TEST(UdevRule, EveryScannedFtdiPortGetsAccessNoModemManagerAndOneMillisecond) {
         Effects usb = Apply(rules, {"usb", "usb_device", "0403", product});
         EXPECT_EQ(usb.tags.count("uaccess"), 1u);
         EXPECT_EQ(usb.env["ID_MM_DEVICE_IGNORE"], "1");
+    }
+}
+
+std::string UsbIdText(int id) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", id & 0xFFFF);
+    return text;
+}
+
+// The serial-line CAN adapters the scan knows, taken from the scan's own table so the two stay
+// in step; the latency timer only where an FTDI driver has one.
+TEST(UdevRule, EveryKnownSerialLineCanAdapterGetsAccessAndNoModemManager) {
+    std::vector<std::string> errors;
+    const std::vector<Rule> rules = ReadRules(kRulesFile, errors);
+    for (const KnownSlcanAdapter& adapter : KnownSlcanAdapters()) {
+        const std::string vendor = UsbIdText(adapter.vendorId);
+        const std::string product = UsbIdText(adapter.productId);
+        SCOPED_TRACE(vendor + ":" + product);
+        Effects tty = Apply(rules, {"tty", "", vendor, product});
+        EXPECT_EQ(tty.tags.count("uaccess"), 1u);
+        EXPECT_EQ(tty.env["ID_MM_DEVICE_IGNORE"], "1");
+        EXPECT_EQ(tty.attributes.count("device/latency_timer"), vendor == "0403" ? 1u : 0u);
     }
 }
 
