@@ -108,6 +108,17 @@ TEST(PortLock, OnlyALiveOtherProcessHoldsTheLock) {
     }
 }
 
+// "519\n" is four bytes, as a binary pid is; read as binary it named no live program, and the
+// port of a holder with a three-digit pid was taken from it. Pid 1 always lives.
+TEST(PortLock, AShortTextPidIsNotTakenForABinaryOne) {
+    for (const std::string content : {"  1\n", "1\n", "   1"}) {
+        TempDir locks;
+        TempDir::WriteFile(locks / "LCK..ttyUSB7", content);
+        EXPECT_EQ(LockOwner(locks.Path().string(), "/dev/ttyUSB7"), std::optional<pid_t>(1))
+            << "\"" << content << "\"";
+    }
+}
+
 TEST(PortLock, OursIsTakenOverAStaleOneAndRemovedAgain) {
     TempDir locks;
     const std::filesystem::path file = locks / "LCK..ttyUSB7";

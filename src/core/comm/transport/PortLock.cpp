@@ -1,5 +1,6 @@
 #include "comm/transport/PortLock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,7 +31,10 @@ std::optional<pid_t> ReadLockPid(const std::string& path) {
     char text[64] = {};
     const ssize_t count = ::read(fd, text, sizeof text - 1);
     ::close(fd);
-    if (count == 4 && (text[0] < ' ' || text[3] < ' ')) {
+    // A three-digit pid and its newline are four bytes too; no binary pid a kernel hands out is
+    // made of digits, blanks and newlines only.
+    const auto isText = [](char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '\n'; };
+    if (count == 4 && !std::all_of(text, text + 4, isText)) {
         int binary = 0;
         std::memcpy(&binary, text, sizeof binary);
         return binary;
