@@ -3,6 +3,7 @@
 #include "KOVA/KOVA_CAN.h"
 #include "comm/can/SlcanChannel.h"
 #include "support/ChunkedInputLink.h"
+#include "support/ConnectionExchange.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,22 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
-        case 2: {
-            int32_t value = 0;
-            const bool read = connection.GetVal(value, 124, 1);
-            if (read != (connection.LastFailure() == ExchangeFailure::None)) {
-                __builtin_trap();
-            }
+        case 2:
+            fuzz::ExchangeAndCheck(connection, false);
             break;
-        }
-        default: {
-            float value = 1.5f;
-            const bool written = connection.SetVal(value, 112, 2);
-            if (written != (connection.LastFailure() == ExchangeFailure::None)) {
-                __builtin_trap();
-            }
+        default:
+            fuzz::ExchangeAndCheck(connection, true);
             break;
-        }
         }
     }
     return 0;
