@@ -87,7 +87,7 @@ int RunConfig(CliContext& context) {
     if (!link.controller->Identify()) {
         context.err << "kestrova-cli: config " << context.args[0] << ": identify "
                     << DescribeTarget(context.link) << ": "
-                    << FailureWithHints(link.controller->LastFailure(), context.link) << "\n";
+                    << FailureWithHints(*link.controller, context.link) << "\n";
         return kExitFailed;
     }
     return RunConfigOn(*link.controller, context.args, context.out, context.err);

@@ -22,7 +22,7 @@ int UsageError(CliContext& context, const std::string& message) {
 
 int Failed(CliContext& context, const std::string& what, const CKOVA_Interface& controller) {
     context.err << "kestrova-cli: " << what << " " << DescribeTarget(context.link) << ": "
-                << FailureWithHints(controller.LastFailure(), context.link) << "\n";
+                << FailureWithHints(controller, context.link) << "\n";
     return kExitFailed;
 }
 

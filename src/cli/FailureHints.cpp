@@ -1,6 +1,6 @@
 #include "FailureHints.h"
 
-#include "ControllerLink.h"
+#include "KOVA/ExchangeStatus.h"
 
 namespace kestrova::cli {
 namespace {
@@ -24,12 +24,18 @@ std::string NoAnswerCauses(const LinkOptions& link) {
 
 } // namespace
 
-std::string FailureWithHints(ExchangeFailure failure, const LinkOptions& link) {
-    std::string text(DescribeFailure(failure));
+std::string FailureWithHints(ExchangeFailure failure, std::string_view linkFault,
+                             const LinkOptions& link) {
+    // A read's wording, as DescribeFailure.
+    std::string text = ExchangeFailureText(failure, false, linkFault);
     if (failure == ExchangeFailure::NoAnswer) {
         text += NoAnswerCauses(link);
     }
     return text;
+}
+
+std::string FailureWithHints(const CKOVA_Interface& controller, const LinkOptions& link) {
+    return FailureWithHints(controller.LastFailure(), controller.LinkFault(), link);
 }
 
 std::optional<ChannelRange> ChannelRangeOf(SubIndexKind kind, const ControllerIdentity& identity) {

@@ -12,8 +12,12 @@
 
 namespace kestrova::cli {
 
-// The failure in words; "no answer" goes on with the likely causes that apply to these options.
-std::string FailureWithHints(ExchangeFailure failure, const LinkOptions& link);
+// A failure in words; "no answer" goes on with the likely causes that apply to these options, a
+// failed port with what the port said of it (the connection's LinkFault).
+std::string FailureWithHints(ExchangeFailure failure, std::string_view linkFault,
+                             const LinkOptions& link);
+// The connection's last failure, read now: call it before any other exchange.
+std::string FailureWithHints(const CKOVA_Interface& controller, const LinkOptions& link);
 
 // The sub-indexes an object kind answers on for this controller ("motors", 1 to 2).
 struct ChannelRange {

@@ -146,8 +146,7 @@ int HandOverToBootLoader(CliContext& context, const FirmwareInfo& image) {
     }
     if (!link.controller->Identify()) {
         return Failed(context, "firmware update: identify " + DescribeTarget(context.link) + ": " +
-                                   std::string(FailureWithHints(link.controller->LastFailure(),
-                                                                context.link)));
+                                   std::string(FailureWithHints(*link.controller, context.link)));
     }
     if (link.controller->Identity().productId != image.productId) {
         return Failed(context, "firmware update: " + std::string(kProductMismatch) + " (file " +

@@ -122,8 +122,7 @@ int RunMonitor(CliContext& context) {
                 context.err << "kestrova-cli: reading " << ObjectLabel(monitored.object)
                             << " sub-index " << monitored.subIndex << " of "
                             << DescribeTarget(context.link) << ": "
-                            << FailureWithHints(link.controller->LastFailure(), context.link)
-                            << "\n";
+                            << FailureWithHints(*link.controller, context.link) << "\n";
                 return kExitFailed;
             }
             fields.push_back(value.value_or(""));

@@ -64,14 +64,16 @@ int RunMotorCommand(CliContext& context) {
     }
     int32_t value = action->code;
     if (!link.controller->SetVal(value, obj::kCommand, static_cast<int>(*channel))) {
+        // Taken before the channel note, whose exchanges replace them.
         const ExchangeFailure failure = link.controller->LastFailure();
+        const std::string linkFault = link.controller->LinkFault();
         const std::string note = failure == ExchangeFailure::ErrorAnswer
                                      ? ChannelOutsideNote(*link.controller, SubIndexKind::Motor,
                                                           static_cast<int>(*channel))
                                      : std::string();
         context.err << "kestrova-cli: " << action->word << " on motor " << *channel << " of "
                     << DescribeTarget(context.link) << ": "
-                    << FailureWithHints(failure, context.link) << note << "\n";
+                    << FailureWithHints(failure, linkFault, context.link) << note << "\n";
         return kExitFailed;
     }
     context.out << action->word << " sent to motor " << *channel << " of "
@@ -90,7 +92,7 @@ int RunEmergencyStop(CliContext& context) {
     const int acknowledged = EmergencyStop(*link.controller);
     if (acknowledged == 0) {
         context.err << "kestrova-cli: emergency stop of " << DescribeTarget(context.link) << ": "
-                    << FailureWithHints(link.controller->LastFailure(), context.link) << "\n";
+                    << FailureWithHints(*link.controller, context.link) << "\n";
         return kExitFailed;
     }
     // A one-motor controller refuses the writes to motor 2; that is not a failure.

@@ -80,13 +80,15 @@ std::string Where(const CliContext& context, const ObjectRequest& request) {
 
 int ExchangeFailed(CliContext& context, const char* verb, const ObjectRequest& request,
                    CKOVA_Interface& controller) {
+    // Taken before the channel note, whose exchanges replace them.
     const ExchangeFailure failure = controller.LastFailure();
+    const std::string linkFault = controller.LinkFault();
     std::string note;
     if (failure == ExchangeFailure::ErrorAnswer && request.object.entry != nullptr) {
         note = ChannelOutsideNote(controller, request.object.entry->subIndexKind, request.subIndex);
     }
     context.err << "kestrova-cli: " << verb << " " << Where(context, request) << ": "
-                << FailureWithHints(failure, context.link) << note << "\n";
+                << FailureWithHints(failure, linkFault, context.link) << note << "\n";
     return kExitFailed;
 }
 
@@ -121,7 +123,7 @@ int RunInfo(CliContext& context) {
     }
     if (!link.controller->Identify()) {
         context.err << "kestrova-cli: identify " << DescribeTarget(context.link) << ": "
-                    << FailureWithHints(link.controller->LastFailure(), context.link) << "\n";
+                    << FailureWithHints(*link.controller, context.link) << "\n";
         return kExitFailed;
     }
     const ControllerIdentity& id = link.controller->Identity();

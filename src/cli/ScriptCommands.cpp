@@ -38,7 +38,8 @@ int SendScriptCommand(CliContext& context, int32_t command, std::string_view ver
     if (!link.controller->SetVal(command, obj::kSystemCommand, 0)) {
         const ExchangeFailure failure = link.controller->LastFailure();
         context.err << "kestrova-cli: " << DescribeTarget(context.link) << " did not " << verb
-                    << " the script: " << FailureWithHints(failure, context.link)
+                    << " the script: "
+                    << FailureWithHints(failure, link.controller->LinkFault(), context.link)
                     << (failure == ExchangeFailure::ErrorAnswer && command == syscmd::kRunScript
                             ? " (no script downloaded?)"
                             : "")

@@ -35,6 +35,10 @@ public:
     // sleeping a fixed millisecond, so an answer is taken the moment it arrives.
     virtual void WaitForInput(int maxMs);
 
+    // Why the link broke, when the transport knows more than a failed call can say ("the server
+    // closed the connection"); empty otherwise.
+    virtual std::string LinkFault() const { return {}; }
+
     bool IsOpen() const { return m_handle != -1; }
     const std::string& Name() const { return m_name; }
     int Handle() const { return m_handle; }

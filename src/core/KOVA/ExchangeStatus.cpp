@@ -31,7 +31,18 @@ std::string_view ExchangeFailureReason(ExchangeFailure failure, bool isWrite) {
     return "failed";
 }
 
-std::string DescribeFailedExchange(std::string_view controllerName, const ExchangeReport& report) {
+std::string ExchangeFailureText(ExchangeFailure failure, bool isWrite, std::string_view linkFault) {
+    std::string text(ExchangeFailureReason(failure, isWrite));
+    const bool lineFailed =
+        failure == ExchangeFailure::LinkFailed || failure == ExchangeFailure::NotSent;
+    if (lineFailed && !linkFault.empty()) {
+        text += " (" + std::string(linkFault) + ")";
+    }
+    return text;
+}
+
+std::string DescribeFailedExchange(std::string_view controllerName, const ExchangeReport& report,
+                                   std::string_view linkFault) {
     const ObjectEntry* entry = FindObjectByIndex(report.index);
     std::string text(controllerName);
     text += report.isWrite ? ": write of " : ": read of ";
@@ -39,13 +50,14 @@ std::string DescribeFailedExchange(std::string_view controllerName, const Exchan
         entry != nullptr ? std::string(entry->longName) : "object " + std::to_string(report.index);
     text += " (" + std::to_string(report.index) + "/" + std::to_string(report.subIndex) + ")";
     text += " failed - ";
-    text += ExchangeFailureReason(report.failure, report.isWrite);
+    text += ExchangeFailureText(report.failure, report.isWrite, linkFault);
     return text;
 }
 
-bool ExchangeStatus::Record(std::string_view controllerName, const ExchangeReport& report) {
+bool ExchangeStatus::Record(std::string_view controllerName, const ExchangeReport& report,
+                            std::string_view linkFault) {
     if (report.failure != ExchangeFailure::None) {
-        std::string text = DescribeFailedExchange(controllerName, report);
+        std::string text = DescribeFailedExchange(controllerName, report, linkFault);
         m_controller = controllerName;
         m_index = report.index;
         m_subIndex = report.subIndex;

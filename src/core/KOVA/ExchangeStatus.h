@@ -14,14 +14,20 @@ namespace kestrova {
 // "refused value" (a write the controller answered with an error), ...
 std::string_view ExchangeFailureReason(ExchangeFailure failure, bool isWrite);
 
+// The reason, followed by what the line said of its own failure when the port failed or took
+// nothing: "the port failed (the server closed the connection)".
+std::string ExchangeFailureText(ExchangeFailure failure, bool isWrite, std::string_view linkFault);
+
 // "<controller>: read of _velocity (124/1) failed - no answer"; the dictionary's long name, or
 // "object N" for an index it does not know.
-std::string DescribeFailedExchange(std::string_view controllerName, const ExchangeReport& report);
+std::string DescribeFailedExchange(std::string_view controllerName, const ExchangeReport& report,
+                                   std::string_view linkFault = {});
 
 class ExchangeStatus {
 public:
     // One exchange of the named controller. True when the text changed.
-    bool Record(std::string_view controllerName, const ExchangeReport& report);
+    bool Record(std::string_view controllerName, const ExchangeReport& report,
+                std::string_view linkFault = {});
     // The controllers went: nothing to report any more.
     void Clear();
     // Empty while there is no failure to report.

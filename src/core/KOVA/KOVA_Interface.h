@@ -80,6 +80,9 @@ public:
     const ControllerIdentity& Identity() const { return m_identity; }
     // Reason of the last failed exchange; None after a success.
     ExchangeFailure LastFailure() const { return m_lastFailure; }
+    // What the line under the connection says of its own failure (a network port's "the server
+    // closed the connection"); empty when it has nothing to add.
+    virtual std::string LinkFault() const { return {}; }
     // For Identify and for stand-in connections in tests.
     void SetIdentity(const ControllerIdentity& identity) { m_identity = identity; }
     // Replaces the watcher of this connection's exchanges (none: nobody is told). It watches

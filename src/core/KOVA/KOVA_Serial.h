@@ -23,6 +23,7 @@ public:
     int ReceiveFrame(std::span<uint8_t> buffer, int timeoutMs);
 
     CCommInterface& Transport() { return m_transport; }
+    std::string LinkFault() const override { return m_transport.LinkFault(); }
 
 protected:
     bool Transact(const ObjectMessage& request, bool isWrite, WireValue& answer) override;

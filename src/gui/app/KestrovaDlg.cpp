@@ -359,8 +359,11 @@ void CKestrovaDlg::ListControllers() {
 void CKestrovaDlg::WatchExchanges(const ControllerEntry& entry) {
     // The registry owns the connection and empties itself before this window goes.
     entry.connection->SetExchangeObserver(
-        [this, name = entry.displayName](const ExchangeReport& report) {
-            if (m_exchangeStatus.Record(name, report)) {
+        [this, name = entry.displayName,
+         connection = entry.connection.get()](const ExchangeReport& report) {
+            const std::string linkFault =
+                report.failure == ExchangeFailure::None ? std::string() : connection->LinkFault();
+            if (m_exchangeStatus.Record(name, report, linkFault)) {
                 ShowExchangeStatus();
             }
         });

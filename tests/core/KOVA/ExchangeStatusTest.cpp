@@ -42,6 +42,31 @@ TEST(ExchangeStatusText, NamesControllerObjectAndWhy) {
     }
 }
 
+TEST(ExchangeStatusText, AFailedLineAddsItsOwnAccountAndOtherFailuresDoNot) {
+    struct Case {
+        ExchangeFailure failure;
+        std::string_view linkFault;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {ExchangeFailure::LinkFailed, "the server closed the connection",
+         "the port failed (the server closed the connection)"},
+        {ExchangeFailure::NotSent, "connection refused",
+         "cannot write to the port (connection refused)"},
+        {ExchangeFailure::LinkFailed, "", "the port failed"},
+        // A fault the line remembers from earlier says nothing about an answer that was wrong.
+        {ExchangeFailure::NoAnswer, "the server closed the connection", "no answer"},
+        {ExchangeFailure::BadChecksum, "connection refused", "bad frame (checksum)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExchangeFailureText(c.failure, false, c.linkFault), c.expected);
+    }
+    EXPECT_EQ(DescribeFailedExchange(kFirst, Read(124, 1, ExchangeFailure::LinkFailed),
+                                     "connection lost: Connection reset by peer"),
+              "ttyUSB0 #1 - Orbis KT-32(30V,3A): read of _velocity (124/1) failed - the port "
+              "failed (connection lost: Connection reset by peer)");
+}
+
 TEST(ExchangeStatusText, EveryFailureHasAReason) {
     for (ExchangeFailure failure :
          {ExchangeFailure::NotSent, ExchangeFailure::LinkFailed, ExchangeFailure::NoAnswer,

@@ -254,7 +254,10 @@ TEST_P(Ser2netEndToEndTest, ADroppedConnectionFailsBeforeTheTimeOutAndTheNextCom
     EXPECT_EQ(waiting.status, 1);
     EXPECT_LT(waiting.ms, 3000u);
     EXPECT_EQ(std::count(waiting.err.begin(), waiting.err.end(), '\n'), 1) << waiting.err;
-    EXPECT_NE(waiting.err.find("the port failed"), std::string::npos) << waiting.err;
+    // The line's own account, not only that it failed.
+    EXPECT_NE(waiting.err.find(": the port failed (the server closed the connection)\n"),
+              std::string::npos)
+        << waiting.err;
 
     m_device->SetFaults({});
     ASSERT_TRUE(m_server->Start()) << m_server->Output();

@@ -31,7 +31,7 @@ void AcknowledgeAtOnce(int fd) {
 
 std::string EndedText(int error) {
     return error == 0 ? "the server closed the connection"
-                      : "connection lost (" + std::string(std::strerror(error)) + ")";
+                      : "connection lost: " + std::string(std::strerror(error));
 }
 
 } // namespace

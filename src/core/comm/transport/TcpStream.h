@@ -35,6 +35,7 @@ public:
 
     // Why the last connection failed or ended, in a few words.
     const std::string& LastFailure() const { return m_failure; }
+    std::string LinkFault() const override { return m_failure; }
 
 protected:
     // Called on each new connection before any data; false drops it.
