@@ -18,9 +18,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--port", required=True)
     parser.add_argument("--id", type=int, default=1)
+    parser.add_argument("--timeout", type=int, default=30,
+                        help="response time-out in ms (a busy or slow line needs more)")
     parser.add_argument("golden")
     options = parser.parse_args()
-    with kestrova.connect(options.port, id=options.id) as controller:
+    with kestrova.connect(options.port, id=options.id, timeout_ms=options.timeout) as controller:
         model = controller.info().model
         differences = controller.config_diff(options.golden)
     for difference in differences:

@@ -19,6 +19,8 @@ def arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--port", required=True)
     parser.add_argument("--id", type=int, default=1)
+    parser.add_argument("--timeout", type=int, default=30,
+                        help="response time-out in ms (a busy or slow line needs more)")
     parser.add_argument("--motor", type=int, default=1)
     parser.add_argument("--top", type=float, default=1000.0, help="RPM at the end of the ramp")
     parser.add_argument("--seconds", type=float, default=2.0, help="length of the ramp")
@@ -50,7 +52,7 @@ def ramp(controller, options):
 def main():
     options = arguments()
     band = options.band if options.band is not None else 0.15 * abs(options.top)
-    with kestrova.connect(options.port, id=options.id) as controller:
+    with kestrova.connect(options.port, id=options.id, timeout_ms=options.timeout) as controller:
         controller.command(options.motor, "clear_fault")
         controller.command(options.motor, "power_on")
         try:

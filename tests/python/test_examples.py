@@ -11,7 +11,9 @@ EXAMPLES = os.path.join(SOURCE_DIR, "examples", "python")
 
 
 def run_example(name, *arguments):
-    return subprocess.run([sys.executable, os.path.join(EXAMPLES, name), *arguments],
+    # A time-out that other tests running beside this one cannot exhaust.
+    return subprocess.run([sys.executable, os.path.join(EXAMPLES, name), "--timeout", "500",
+                           *arguments],
                           capture_output=True, text=True, timeout=60)
 
 
