@@ -1,6 +1,7 @@
 #include "Errors.h"
 
 #include "ControllerLink.h"
+#include "KOVA/ExchangeStatus.h"
 
 namespace kestrova::python {
 
@@ -39,9 +40,15 @@ void RaiseError(const char* name, const std::string& message, std::string_view r
     throw py::error_already_set();
 }
 
-void RaiseExchangeError(const std::string& what, ExchangeFailure failure, const std::string& note) {
-    const std::string_view reason = cli::DescribeFailure(failure);
-    RaiseError(ExchangeErrorClass(failure), what + ": " + std::string(reason) + note, reason);
+ExchangeFault FaultOf(const CKOVA_Interface& controller) {
+    return {controller.LastFailure(), controller.LinkFault()};
+}
+
+void RaiseExchangeError(const std::string& what, const ExchangeFault& fault,
+                        const std::string& note) {
+    // A read's wording, as the command line's.
+    const std::string reason = ExchangeFailureText(fault.failure, false, fault.linkFault);
+    RaiseError(ExchangeErrorClass(fault.failure), what + ": " + reason + note, reason);
 }
 
 std::string WithoutProgramName(std::string message) {

@@ -144,7 +144,7 @@ namespace {
 
 // After an error answer, the channels the controller really has, as the command line says it.
 std::string ChannelNote(CKOVA_Interface& controller, const ObjectRequest& request,
-                        ExchangeFailure failure) {
+                        const ExchangeFault& failure) {
     if (failure != ExchangeFailure::ErrorAnswer || request.object.entry == nullptr) {
         return {};
     }
@@ -154,8 +154,9 @@ std::string ChannelNote(CKOVA_Interface& controller, const ObjectRequest& reques
 
 } // namespace
 
-void Link::Failed(const std::string& what, ExchangeFailure failure, const std::string& note) const {
-    RaiseExchangeError(what + " of " + Target(), failure, note);
+void Link::Failed(const std::string& what, const ExchangeFault& fault,
+                  const std::string& note) const {
+    RaiseExchangeError(what + " of " + Target(), fault, note);
 }
 
 ObjectRequest Link::Resolve(const py::handle& object, int subIndex, const py::handle& kind,
@@ -198,12 +199,12 @@ ObjectRequest Link::Resolve(const py::handle& object, int subIndex, const py::ha
 
 py::dict Link::Identify() {
     bool ok = false;
-    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeFault failure;
     ControllerIdentity id;
     int32_t deviceId = 0;
     Run([&](CKOVA_Interface& controller) {
         ok = controller.Identify();
-        failure = controller.LastFailure();
+        failure = FaultOf(controller);
         id = controller.Identity();
         deviceId = controller.DeviceId();
     });
@@ -234,14 +235,14 @@ py::object Link::Get(const py::handle& object, int subIndex, const py::handle& k
         throw py::value_error("get: " + cli::ObjectLabel(request.object) + " is write-only");
     }
     bool ok = false;
-    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeFault failure;
     std::string note;
     int32_t integer = 0;
     float real = 0.0f;
     Run([&](CKOVA_Interface& controller) {
         ok = request.asFloat ? controller.GetVal(real, request.object.index, request.subIndex)
                              : controller.GetVal(integer, request.object.index, request.subIndex);
-        failure = controller.LastFailure();
+        failure = FaultOf(controller);
         if (!ok) {
             note = ChannelNote(controller, request, failure);
         }
@@ -264,12 +265,12 @@ py::object Link::Set(const py::handle& object, int subIndex, const py::handle& v
     int32_t integer = request.asFloat ? 0 : IntegerArgument(value, what);
     float real = request.asFloat ? FloatArgument(value, what) : 0.0f;
     bool ok = false;
-    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeFault failure;
     std::string note;
     Run([&](CKOVA_Interface& controller) {
         ok = request.asFloat ? controller.SetVal(real, request.object.index, request.subIndex)
                              : controller.SetVal(integer, request.object.index, request.subIndex);
-        failure = controller.LastFailure();
+        failure = FaultOf(controller);
         if (!ok) {
             note = ChannelNote(controller, request, failure);
         }
@@ -296,11 +297,11 @@ void Link::Command(int channel, std::string action) {
         throw py::value_error("command: channel must be 1 to 255, not " + std::to_string(channel));
     }
     bool ok = false;
-    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeFault failure;
     Run([&](CKOVA_Interface& controller) {
         int32_t code = found->code;
         ok = controller.SetVal(code, obj::kCommand, channel);
-        failure = controller.LastFailure();
+        failure = FaultOf(controller);
     });
     if (!ok) {
         Failed(action + " on motor " + std::to_string(channel), failure);
@@ -309,10 +310,10 @@ void Link::Command(int channel, std::string action) {
 
 int Link::EmergencyStop() {
     int acknowledged = 0;
-    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeFault failure;
     Run([&](CKOVA_Interface& controller) {
         acknowledged = kestrova::EmergencyStop(controller);
-        failure = controller.LastFailure();
+        failure = FaultOf(controller);
     });
     if (acknowledged == 0) {
         Failed("emergency stop", failure);
@@ -322,11 +323,11 @@ int Link::EmergencyStop() {
 
 void Link::SystemCommand(int32_t code, const char* what) {
     bool ok = false;
-    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeFault failure;
     Run([&](CKOVA_Interface& controller) {
         int32_t value = code;
         ok = controller.SetVal(value, obj::kSystemCommand, 0);
-        failure = controller.LastFailure();
+        failure = FaultOf(controller);
     });
     if (!ok) {
         Failed(what, failure);
@@ -340,7 +341,7 @@ std::vector<double> Link::TimeExchanges(int count) {
     std::vector<double> seconds;
     seconds.reserve(static_cast<size_t>(count));
     bool ok = true;
-    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeFault failure;
     Run([&](CKOVA_Interface& controller) {
         for (int i = 0; i < count && ok; ++i) {
             float value = 0.0f;
@@ -349,7 +350,7 @@ std::vector<double> Link::TimeExchanges(int count) {
             seconds.push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
-        failure = controller.LastFailure();
+        failure = FaultOf(controller);
     });
     if (!ok) {
         Failed("reading _battery_voltage (8) sub-index 0", failure);

@@ -4,6 +4,7 @@
 
 #include "Cli.h"
 #include "ControllerLink.h"
+#include "Errors.h"
 #include "ObjectArgument.h"
 
 #include <pybind11/pybind11.h>
@@ -69,7 +70,7 @@ private:
     void Run(Work&& work);
     [[noreturn]] void RaiseClosed() const;
     // "<what> of device 1 on PORT: <reason>", as the command line says it.
-    [[noreturn]] void Failed(const std::string& what, ExchangeFailure failure,
+    [[noreturn]] void Failed(const std::string& what, const ExchangeFault& fault,
                              const std::string& note = {}) const;
 
     cli::LinkOptions m_options;

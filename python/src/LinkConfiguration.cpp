@@ -50,15 +50,15 @@ py::list MismatchList(const ConfigCompareResult& result) {
 
 py::dict Link::SaveConfiguration(const std::string& path) {
     bool identified = false;
-    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeFault failure;
     ConfigSaveResult result;
     Run([&](CKOVA_Interface& controller) {
         // The counts of the identity decide which lines the file holds.
         identified = controller.Identify();
-        failure = controller.LastFailure();
+        failure = FaultOf(controller);
         if (identified) {
             result = SaveConfigurationFile(path, controller);
-            failure = controller.LastFailure();
+            failure = FaultOf(controller);
         }
     });
     if (!identified) {

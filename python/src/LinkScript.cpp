@@ -37,10 +37,10 @@ float Link::ScriptVariable(int number) {
     }
     float value = 0.0f;
     bool ok = false;
-    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeFault failure;
     Run([&](CKOVA_Interface& controller) {
         ok = controller.GetVal(value, obj::kScriptVariable, number);
-        failure = controller.LastFailure();
+        failure = FaultOf(controller);
     });
     if (!ok) {
         Failed("reading script variable " + std::to_string(number), failure);
@@ -50,13 +50,13 @@ float Link::ScriptVariable(int number) {
 
 int Link::CountScriptVariables() {
     int count = 0;
-    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeFault failure;
     Run([&](CKOVA_Interface& controller) {
         // The controller refuses the first number past the script's last variable.
         for (; count < kMostVariables; ++count) {
             float value = 0.0f;
             if (!controller.GetVal(value, obj::kScriptVariable, count + 1)) {
-                failure = controller.LastFailure();
+                failure = FaultOf(controller);
                 break;
             }
         }
@@ -76,12 +76,12 @@ int32_t Link::DownloadImage(const py::bytes& image, const py::object& progress) 
     }
     ProgressRelay relay(progress);
     DownloadOutcome outcome;
-    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeFault failure;
     Run([&](CKOVA_Interface& controller) {
         outcome = DownloadScriptImage(
             controller, parsed->bytes, parsed->codeLength,
             [&relay](size_t sent, size_t count) { return relay.Tell(sent, count); });
-        failure = controller.LastFailure();
+        failure = FaultOf(controller);
     });
     relay.RethrowPending();
     if (!outcome.succeeded) {
@@ -92,11 +92,11 @@ int32_t Link::DownloadImage(const py::bytes& image, const py::object& progress) 
 
 void Link::HandOverToBootLoader(int32_t imageProductId) {
     bool identified = false;
-    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeFault failure;
     int32_t productId = 0;
     Run([&](CKOVA_Interface& controller) {
         identified = controller.Identify();
-        failure = controller.LastFailure();
+        failure = FaultOf(controller);
         productId = controller.Identity().productId;
     });
     if (!identified) {

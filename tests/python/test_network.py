@@ -30,8 +30,11 @@ def test_a_session_survives_a_server_restart(server, kind):
         assert controller.info().product_id == 102
         assert controller.set("_user_value", 6, 0xFFFFFFFF) == -1
         server.stop()
-        with pytest.raises(kestrova.PortError):
+        # The error says what became of the connection, not only that the port failed.
+        with pytest.raises(kestrova.PortError) as raised:
             controller.get("_user_value", 6)
+        assert raised.value.reason in ("cannot write to the port (connection refused)",
+                                       "the port failed (the server closed the connection)")
         server.start()
         # The next exchange connects again by itself.
         assert controller.get("_user_value", 6) == -1
