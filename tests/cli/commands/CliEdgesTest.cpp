@@ -1,7 +1,7 @@
 // The command line at its edges: odd file names and bad images for the script tools, the faults of
 // a CAN line named in words, the help on time-outs, a scan range that starts at device id 0, and
 // the pause after a script download.
-#include "Cli.h"
+#include "CliRun.h"
 
 #include "AdapterPeer.h"
 #include "KOVA/ProtocolFrame.h"
@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -97,12 +96,6 @@ private:
     PtyPeer m_peer;
 };
 
-struct CliRun {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
-
 std::string LinkOf(const std::string& path) {
     return path.substr(std::string("/dev/").size());
 }
@@ -141,10 +134,7 @@ public:
     }
 
     static CliRun Run(const std::vector<std::string>& arguments) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = RunCli(arguments, out, err);
-        return {status, out.str(), err.str()};
+        return RunCommandLine(arguments);
     }
     std::vector<std::string> OnDevice(std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), {"--port", device->SlavePath()});

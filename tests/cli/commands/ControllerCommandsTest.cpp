@@ -1,6 +1,6 @@
 // The commands that point to the fix when something is wrong, and the small controller-wide
 // commands (status, flash, reset), against the virtual controller.
-#include "Cli.h"
+#include "CliRun.h"
 
 #include "TempDir.h"
 #include "VirtualDevice.h"
@@ -16,12 +16,6 @@ namespace kestrova::cli {
 namespace {
 
 using test::TempDir;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 class ControllerCommandsTest : public ::testing::Test {
 protected:
@@ -43,10 +37,7 @@ protected:
         }
         // A loaded machine can miss the usual 30 ms; the cases here are about the messages.
         arguments.insert(arguments.begin(), {"--timeout", "250"});
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = RunCli(arguments, out, err);
-        return {status, out.str(), err.str()};
+        return RunCommandLine(arguments);
     }
 
     TempDir dir;

@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "CliRun.h"
 
 #include "objects/ObjectDictionary.h"
 
@@ -11,19 +11,6 @@
 namespace kestrova::cli {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunCliWith(const std::vector<std::string>& arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunCli(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
-
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields;
     std::istringstream cells(line);
@@ -35,7 +22,7 @@ std::vector<std::string> Fields(const std::string& line) {
 
 // Completion and scripts cut these columns, so each line keeps exactly five.
 TEST(DictionaryCommand, OneLinePerObjectWithFiveColumns) {
-    const CliRun run = RunCliWith({"objects"});
+    const CliRun run = RunCommandLine({"objects"});
     ASSERT_EQ(run.status, kExitOk) << run.err;
     EXPECT_EQ(run.err, "");
     std::istringstream lines(run.out);
@@ -53,7 +40,7 @@ TEST(DictionaryCommand, OneLinePerObjectWithFiveColumns) {
 }
 
 TEST(DictionaryCommand, TypeAndAccessAsWords) {
-    const CliRun run = RunCliWith({"objects"});
+    const CliRun run = RunCommandLine({"objects"});
     const std::string expected[] = {
         "1\t_vendor_id\t_vid\tint32\tR\n",
         "112\t_velocity_command\t_vc\tfloat\tRW\n",
@@ -76,8 +63,8 @@ TEST(DictionaryCommand, TypeAndAccessAsWords) {
 
 // No controller is needed, and the link options do not get in the way.
 TEST(DictionaryCommand, NeedsNoPortAndTakesNoArguments) {
-    EXPECT_EQ(RunCliWith({"--port", "/dev/kestrova-missing", "objects"}).status, kExitOk);
-    const CliRun extra = RunCliWith({"objects", "_vc"});
+    EXPECT_EQ(RunCommandLine({"--port", "/dev/kestrova-missing", "objects"}).status, kExitOk);
+    const CliRun extra = RunCommandLine({"objects", "_vc"});
     EXPECT_EQ(extra.status, kExitUsage);
     EXPECT_EQ(extra.out, "");
     EXPECT_EQ(extra.err, "kestrova-cli: usage: objects\n");

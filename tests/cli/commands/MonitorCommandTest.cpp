@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "CliRun.h"
 
 #include "PtyPeer.h"
 #include "SerialResponder.h"
@@ -15,18 +15,9 @@
 namespace kestrova::cli {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 CliRun RunOn(const std::string& port, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--port", port});
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunCli(arguments, out, err);
-    return {status, out.str(), err.str()};
+    return RunCommandLine(arguments);
 }
 
 std::vector<std::vector<std::string>> CsvRows(const std::string& text) {

@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "CliRun.h"
 #include "KestrovaVersion.h"
 
 #include "PtyPeer.h"
@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 namespace kestrova::cli {
 namespace {
@@ -59,12 +58,6 @@ private:
     };
 };
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,12 +67,7 @@ protected:
         }));
     }
 
-    CliRun RunWith(std::vector<std::string> arguments) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = RunCli(arguments, out, err);
-        return {status, out.str(), err.str()};
-    }
+    CliRun RunWith(std::vector<std::string> arguments) { return RunCommandLine(arguments); }
     // On the peer's line.
     CliRun RunOnPeer(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--port", peer.SlavePath()});

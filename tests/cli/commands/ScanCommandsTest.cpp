@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "CliRun.h"
 
 #include "ChildProcess.h"
 #include "PtyPeer.h"
@@ -21,19 +21,6 @@ namespace {
 
 using test::PtyPeer;
 using test::TempDir;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunCommandLine(const std::vector<std::string>& arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunCli(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::string LinkOf(const std::string& path) {
     return path.substr(std::string("/dev/").size());

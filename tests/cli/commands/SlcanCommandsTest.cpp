@@ -1,6 +1,6 @@
 // The command line through a serial-line CAN adapter: the virtual one of kestrova-sim --slcan,
 // with controllers on its bus.
-#include "Cli.h"
+#include "CliRun.h"
 
 #include "TempDir.h"
 #include "VirtualDevice.h"
@@ -21,12 +21,6 @@ namespace kestrova::cli {
 namespace {
 
 using test::TempDir;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 class SlcanCommandsTest : public ::testing::Test {
 protected:
@@ -67,10 +61,7 @@ protected:
     // A loaded machine can miss the usual 30 ms; these cases are about what goes through.
     static CliRun Run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--timeout", "250"});
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = RunCli(arguments, out, err);
-        return {status, out.str(), err.str()};
+        return RunCommandLine(arguments);
     }
     CliRun OnAdapter(int id, std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), {"--port", port, "--can", "--id", std::to_string(id)});

@@ -1,20 +1,13 @@
 // kestrova-cli config diff and config load --verify against the virtual controller, in-process.
-#include "Cli.h"
+#include "CliRun.h"
 #include "TempDir.h"
 #include "VirtualDevice.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 namespace kestrova::cli {
 namespace {
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 class ConfigDiffCommandTest : public ::testing::Test {
 protected:
@@ -30,10 +23,7 @@ protected:
         std::vector<std::string> arguments = {"--port", m_device->SlavePath(), "--id",
                                               std::to_string(deviceId), "config"};
         arguments.insert(arguments.end(), command.begin(), command.end());
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = RunCli(arguments, out, err);
-        return {status, out.str(), err.str()};
+        return RunCommandLine(arguments);
     }
 
     std::string File(const char* name) const { return (m_directory / name).string(); }

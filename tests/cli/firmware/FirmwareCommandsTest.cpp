@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "CliRun.h"
 #include "firmware/FirmwareInfo.h"
 
 #include "PtyPeer.h"
@@ -12,7 +12,6 @@
 #include <atomic>
 #include <pthread.h>
 #include <signal.h>
-#include <sstream>
 
 namespace kestrova::cli {
 namespace {
@@ -27,19 +26,6 @@ using test::SerialRequests;
 using test::TempDir;
 using test::ValueAnswer;
 using test::YmodemItem;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunWith(const std::vector<std::string>& arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunCli(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // An image of `size` bytes whose information block names `productId`.
 std::string ImageBytes(size_t size, int productId) {
@@ -90,7 +76,7 @@ protected:
 };
 
 TEST_F(FirmwareCliTest, InfoPrintsTheImageInformation) {
-    const CliRun run = RunWith({"firmware", "info", image});
+    const CliRun run = RunCommandLine({"firmware", "info", image});
     EXPECT_EQ(run.status, kExitOk) << run.err;
     EXPECT_EQ(run.out, "file: " + image +
                            "\nsize: 5000 bytes\nproduct id: 102\nsoftware version: 1.25\n"
@@ -107,7 +93,7 @@ TEST_F(FirmwareCliTest, InfoFailuresSayWhatIsWrongWithTheFile) {
         {plain, "no firmware information block"},
     };
     for (const auto& [file, message] : cases) {
-        const CliRun run = RunWith({"firmware", "info", file});
+        const CliRun run = RunCommandLine({"firmware", "info", file});
         EXPECT_EQ(run.status, kExitFailed) << file;
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
@@ -132,7 +118,7 @@ TEST_F(FirmwareCliTest, UsageErrorsTouchNoLine) {
         {"--port", peer.SlavePath(), "--can", "firmware", "update", image},
     };
     for (const auto& arguments : cases) {
-        const CliRun run = RunWith(arguments);
+        const CliRun run = RunCommandLine(arguments);
         EXPECT_EQ(run.status, kExitUsage) << arguments.size() << ": " << run.err;
         EXPECT_EQ(run.err.rfind("kestrova-cli: ", 0), 0u) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
@@ -142,7 +128,7 @@ TEST_F(FirmwareCliTest, UsageErrorsTouchNoLine) {
 
 TEST_F(FirmwareCliTest, UpdateOverABootPortSendsTheImageWithPlainProgressLines) {
     receiver.AnnounceEvery(std::chrono::milliseconds(50));
-    const CliRun run = RunWith(
+    const CliRun run = RunCommandLine(
         {"firmware", "update", image, "--boot-port", peer.SlavePath(), "--boot-timeout", "500"});
     ASSERT_EQ(run.status, kExitOk) << run.err;
     EXPECT_EQ(receiver.Image(), AsBytes(ImageBytes(5000, 102)));
@@ -160,7 +146,7 @@ TEST_F(FirmwareCliTest, UpdateOverABootPortSendsTheImageWithPlainProgressLines) 
 
 TEST_F(FirmwareCliTest, UpdateAsksTheControllerForItsBootLoaderFirst) {
     ServeController(102);
-    const CliRun run = RunWith({"--port", peer.SlavePath(), "firmware", "update", image});
+    const CliRun run = RunCommandLine({"--port", peer.SlavePath(), "firmware", "update", image});
     ASSERT_EQ(run.status, kExitOk) << run.err;
     EXPECT_EQ(bootRequests, 1);
     EXPECT_EQ(receiver.Image(), AsBytes(ImageBytes(5000, 102)));
@@ -168,7 +154,7 @@ TEST_F(FirmwareCliTest, UpdateAsksTheControllerForItsBootLoaderFirst) {
 
 TEST_F(FirmwareCliTest, AnImageForAnotherModelIsRefusedBeforeTheRequest) {
     ServeController(103);
-    const CliRun run = RunWith({"--port", peer.SlavePath(), "firmware", "update", image});
+    const CliRun run = RunCommandLine({"--port", peer.SlavePath(), "firmware", "update", image});
     EXPECT_EQ(run.status, kExitFailed);
     EXPECT_NE(run.err.find("Product ID of binary file does not match with the current "
                            "controller. (file 102, controller 103)"),
@@ -181,7 +167,8 @@ TEST_F(FirmwareCliTest, AnImageForAnotherModelIsRefusedBeforeTheRequest) {
 TEST_F(FirmwareCliTest, ImagesWithoutAProductIdAreRefused) {
     const std::string anonymous = (dir / "anonymous.bin").string();
     TempDir::WriteFile(anonymous, ImageBytes(3000, 0));
-    const CliRun run = RunWith({"firmware", "update", anonymous, "--boot-port", peer.SlavePath()});
+    const CliRun run =
+        RunCommandLine({"firmware", "update", anonymous, "--boot-port", peer.SlavePath()});
     EXPECT_EQ(run.status, kExitFailed);
     EXPECT_EQ(run.err, "kestrova-cli: firmware update: " + anonymous +
                            ": its firmware information block names no product id\n");
@@ -193,7 +180,7 @@ TEST_F(FirmwareCliTest, AFailedTransferExitsOneWithTheLastStatus) {
         return item.kind == YmodemItem::Kind::Data ? Bytes{} : usual;
     });
     deaf.AnnounceEvery(std::chrono::milliseconds(50));
-    const CliRun run = RunWith(
+    const CliRun run = RunCommandLine(
         {"firmware", "update", image, "--boot-port", peer.SlavePath(), "--boot-timeout", "20"});
     EXPECT_EQ(run.status, kExitFailed);
     EXPECT_NE(run.err.find("\nkestrova-cli: firmware update " + image + " on " + peer.SlavePath() +
@@ -211,7 +198,8 @@ TEST_F(FirmwareCliTest, CtrlCCancelsTheTransferAndReleasesThePort) {
         return usual;
     });
     interrupted.AnnounceEvery(std::chrono::milliseconds(50));
-    const CliRun run = RunWith({"firmware", "update", image, "--boot-port", peer.SlavePath()});
+    const CliRun run =
+        RunCommandLine({"firmware", "update", image, "--boot-port", peer.SlavePath()});
     EXPECT_EQ(run.status, kExitFailed);
     EXPECT_NE(run.err.find("File transfer failed.\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Transfer 5000/5000"), std::string::npos) << run.err;

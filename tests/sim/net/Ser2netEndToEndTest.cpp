@@ -1,7 +1,7 @@
 // The command line reaching the virtual controller through Debian's ser2net on loopback, over
 // its raw TCP accepter and its Telnet COM port control accepter, and the same commands directly
 // on the pseudo-terminal for comparison: what reaches the controller must not differ.
-#include "Cli.h"
+#include "CliRun.h"
 #include "Ser2netServer.h"
 #include "SimObjects.h"
 #include "TempDir.h"
@@ -19,23 +19,10 @@
 namespace kestrova {
 namespace {
 
+using cli::CliRun;
+using cli::RunCommandLine;
 using test::Ser2netServer;
 using test::TempDir;
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-    uint64_t ms = 0;
-};
-
-CliRun RunCommandLine(const std::vector<std::string>& arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const uint64_t start = TickCountMs();
-    const int status = cli::RunCli(arguments, out, err);
-    return {status, out.str(), err.str(), TickCountMs() - start};
-}
 
 // The objects a saved configuration lists ("I, 56,32"), without their values: measured values
 // move between two saves.
