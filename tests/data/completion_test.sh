@@ -66,6 +66,38 @@ expect "command 1 power-o" "power-on power-off" "quick-stop"
 expect "firmware update x.bin --boot-" "--boot-port --boot-baud --boot-timeout"
 expect "scan --" "--port --quiet --from --to --baud"
 
+# Ports from "kestrova-cli ports" (a stand-in that lists adapters this machine lacks), also
+# where bash has cut a port at its colons ("tcp" ":" "//HOST" ":" "PORT").
+stand_in=$(mktemp -d)
+trap 'rm -rf "$stand_in"' EXIT
+cat >"$stand_in/kestrova-cli" <<EOF
+#!/bin/sh
+if [ "\$1" = ports ]; then
+    printf '/dev/ttyS0\t-\tttyS0\n'
+    printf 'slcan:/dev/ttyACM7\t-\tserial-line CAN adapter (CANable)\n'
+    printf 'socketcan:can0\t-\tup, 500 kbit/s\n'
+    printf 'tcp://127.0.0.1:4001\t-\tnetwork port from scanPorts\n'
+    exit 0
+fi
+exec "$cli" "\$@"
+EOF
+chmod +x "$stand_in/kestrova-cli"
+real_cli=$cli
+cli=$stand_in/kestrova-cli
+expect "--port sock" "socketcan:can0" "/dev/ttyS0"
+expect "--port socketcan :" "can0" "socketcan:can0 /dev/ttyS0"
+expect "--port slcan : /dev/tty" "/dev/ttyACM7 /dev/ttyS0" "slcan:/dev/ttyACM7"
+expect "--port tc" "tcp://127.0.0.1:4001"
+expect "--port tcp : //127.0.0.1 : 40" "4001"
+expect "--port /dev/nu" "/dev/null" "socketcan:can0"
+expect "--port = /dev/tty" "/dev/ttyS0" "socketcan:can0"
+expect "firmware update x.bin --boot-port slcan : /dev/tty" "/dev/ttyACM7"
+# A port cut at its colons is still one word: the command and its arguments come after it.
+expect "--port tcp : //127.0.0.1 : 4001 g" "get" "set"
+expect "--port socketcan : can0 --can get _vel" "_velocity _velocity_command" "_position"
+expect "--port slcan : /dev/ttyACM7 --can config " "save load diff"
+cli=$real_cli
+
 # A wrong program name must not leave a stale, empty list behind.
 if [ -n "${_kestrova_cli_object_names-}" ] && ! grep -q "_velocity_command" <<<"$_kestrova_cli_object_names"; then
     echo "FAIL: cached object names are wrong"
