@@ -126,7 +126,7 @@ TEST(TcpStreamTest, ConnectFailuresSayWhyWithinTheConnectTime) {
         EXPECT_FALSE(stream.Open()) << c.what;
         EXPECT_LE(TickCountMs() - start, uint64_t{CTcpStream::kConnectTimeoutMs + 200}) << c.what;
         EXPECT_FALSE(stream.IsOpen());
-        EXPECT_EQ(stream.LastFailure(), c.failure) << c.what;
+        EXPECT_EQ(stream.LinkFault(), c.failure) << c.what;
         const uint8_t byte = 1;
         EXPECT_EQ(stream.Write(std::span(&byte, 1)), -1) << "a stream never opened stays shut";
         EXPECT_EQ(stream.BytesAvailable(), -1);
@@ -136,7 +136,7 @@ TEST(TcpStreamTest, ConnectFailuresSayWhyWithinTheConnectTime) {
 TEST(TcpStreamTest, RawBytesPassUnchangedWithTheSerialTimeOuts) {
     TcpPeer peer;
     CTcpStream stream("tcp://x", "127.0.0.1", peer.Port());
-    ASSERT_TRUE(stream.Open()) << stream.LastFailure();
+    ASSERT_TRUE(stream.Open()) << stream.LinkFault();
     ASSERT_TRUE(peer.Accept());
     ASSERT_TRUE(stream.SetTimeouts(60, 100, 0));
 
@@ -187,7 +187,7 @@ TEST(TcpStreamTest, ADroppedConnectionFailsAtOnceAndTheNextWriteConnectsAgain) {
     EXPECT_EQ(stream.Read(buffer), -1);
     EXPECT_EQ(stream.BytesAvailable(), -1);
     EXPECT_LT(TickCountMs() - start, 500u) << "not the whole read time-out";
-    EXPECT_EQ(stream.LastFailure(), "the server closed the connection");
+    EXPECT_EQ(stream.LinkFault(), "the server closed the connection");
 
     const Bytes request = {0x3A, 0x01};
     EXPECT_EQ(stream.Write(request), 2);
@@ -241,7 +241,7 @@ TEST(ByteStreamTest, TheNamePicksTheBackend) {
 TEST(Rfc2217StreamTest, SetsTheLineUpAndCarriesEscapedDataBothWays) {
     TcpPeer peer;
     CRfc2217Stream stream("rfc2217://x", "127.0.0.1", peer.Port(), 57600);
-    ASSERT_TRUE(stream.Open()) << stream.LastFailure();
+    ASSERT_TRUE(stream.Open()) << stream.LinkFault();
     ASSERT_TRUE(peer.Accept());
     ASSERT_TRUE(stream.SetTimeouts(100, 100, 0));
 

@@ -24,7 +24,7 @@ ByteStreamOpen OpenNetStream(std::string_view portName, uint32_t baudRate) {
         stream = std::make_unique<CTcpStream>(portName, name.host, name.port);
     }
     if (!stream->Open()) {
-        return {nullptr, stream->LastFailure()};
+        return {nullptr, stream->LinkFault()};
     }
     return {std::move(stream), {}};
 }

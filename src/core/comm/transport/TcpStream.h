@@ -21,7 +21,7 @@ public:
     CTcpStream(std::string_view portName, std::string host, uint16_t port);
     ~CTcpStream() override;
 
-    // Connects within kConnectTimeoutMs; LastFailure says why not.
+    // Connects within kConnectTimeoutMs; LinkFault says why not.
     bool Open() override;
     bool Close() override;
     // The same time-outs as a serial line. A connection the server closed reads what it sent
@@ -34,7 +34,6 @@ public:
     void WaitForInput(int maxMs) override;
 
     // Why the last connection failed or ended, in a few words.
-    const std::string& LastFailure() const { return m_failure; }
     std::string LinkFault() const override { return m_failure; }
 
 protected:
