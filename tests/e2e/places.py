@@ -22,6 +22,7 @@ TABS = {
 # Pages, in the main window's coordinates.
 CONTROLLER_LIST = {
     "row 1 tick": (32, 158),
+    "Update Auto.": (29, 651),
     "row 1 Velocity (RPM)": (1068, 158),
     "Power ON": (468, 651),
     "Go Velocity": (1102, 651),

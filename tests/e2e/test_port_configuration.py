@@ -6,9 +6,10 @@ import sys
 import pytest
 
 from desktop import wait_until
-from places import MAIN, SELECTOR_BOX
+from places import CONTROLLER_LIST, MAIN, SELECTOR_BOX
 from session import read_settings
 from steps import is_text_in, scan
+from test_main_window import STATUS_FROM_BOTTOM
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from ser2net import SER2NET, Ser2net  # noqa: E402
@@ -78,6 +79,16 @@ def test_a_network_port_typed_into_other_ports_is_scanned(session):
 
         scan(session)
         assert is_text_in(desktop, app.main, *SELECTOR_BOX) > 50, "the scan named its controller"
+
+        # The server goes away under the Controller List's polling: the status line says so.
+        desktop.click(app.main, *CONTROLLER_LIST["row 1 tick"])
+        desktop.click(app.main, *CONTROLLER_LIST["Update Auto."])
+        main = desktop.geometry(app.main)
+        status_box = (10, main.height - STATUS_FROM_BOTTOM, 900, 14)
+        assert not is_text_in(desktop, app.main, *status_box), "nothing has failed yet"
+        server.stop()
+        wait_until(lambda: is_text_in(desktop, app.main, *status_box) > 30, 10,
+                   "the status line to name the lost connection")
     finally:
         session.stop()
         server.stop()
