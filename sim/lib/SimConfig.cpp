@@ -39,6 +39,15 @@ bool ParsePair(std::string_view text, std::string_view& first, std::string_view&
     return true;
 }
 
+// The product ids a controller can be given, for the error that names a wrong one.
+std::string KnownModels() {
+    std::string list;
+    for (const ModelSpec& model : ModelTable()) {
+        list += (list.empty() ? "" : " ") + std::to_string(model.productId);
+    }
+    return list;
+}
+
 std::string ParseController(std::string_view text, SimConfig& config, bool& replacedDefault) {
     std::string_view idText;
     std::string_view pidText;
@@ -51,7 +60,8 @@ std::string ParseController(std::string_view text, SimConfig& config, bool& repl
         return "device id " + std::string(idText) + " is outside 1..255";
     }
     if (FindModel(controller.productId) == nullptr) {
-        return "product id " + std::string(pidText) + " is not a known model";
+        return "product id " + std::string(pidText) + " is not a known model (" + KnownModels() +
+               ")";
     }
     if (!replacedDefault) {
         config.controllers.clear();

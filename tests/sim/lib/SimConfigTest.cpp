@@ -47,7 +47,9 @@ TEST(SimConfigTest, BadArgumentsSayWhatIsWrong) {
     const Case cases[] = {
         {{"--controller", "1"}, "--controller wants ID:PID, e.g. 1:102"},
         {{"--controller", "0:102"}, "device id 0 is outside 1..255"},
-        {{"--controller", "1:999"}, "product id 999 is not a known model"},
+        {{"--controller", "1:999"},
+         "product id 999 is not a known model (101 102 111 112 201 202 211 212 301 302 311 312 "
+         "1102 1202 1301)"},
         {{"--controller", "1:102", "--controller", "1:202"}, "device id 1 is given twice"},
         {{"--baud", "12345"},
          "--baud wants one of 9600 19200 38400 57600 115200 230400 460800 921600"},
