@@ -22,6 +22,14 @@ std::string NoAnswerCauses(const LinkOptions& link) {
     return causes + "; `kestrova-cli scan` finds controllers and prints their options";
 }
 
+// "motor" for "motors", "entry" for "entries".
+std::string Singular(std::string_view plural) {
+    if (plural.ends_with("ies")) {
+        return std::string(plural.substr(0, plural.size() - 3)) + "y";
+    }
+    return std::string(plural.substr(0, plural.size() - (plural.ends_with('s') ? 1 : 0)));
+}
+
 } // namespace
 
 std::string FailureWithHints(ExchangeFailure failure, std::string_view linkFault,
@@ -62,12 +70,17 @@ std::optional<ChannelRange> ChannelRangeOf(SubIndexKind kind, const ControllerId
 }
 
 std::string DescribeRange(const ChannelRange& range) {
-    const std::string count = std::to_string(range.last) + " " + std::string(range.what);
     if (range.last < range.first) {
         return "no channel (the controller has no " + std::string(range.what) + ")";
     }
+    if (range.last == range.first) {
+        const std::string what = range.last == 1 ? Singular(range.what) : std::string(range.what);
+        return "channel " + std::to_string(range.first) + " (the controller has " +
+               std::to_string(range.last) + " " + what + ")";
+    }
     return "channels " + std::to_string(range.first) + " to " + std::to_string(range.last) +
-           " (the controller has " + count + ")";
+           " (the controller has " + std::to_string(range.last) + " " + std::string(range.what) +
+           ")";
 }
 
 std::string ChannelOutsideNote(CKOVA_Interface& controller, SubIndexKind kind, int subIndex) {

@@ -1,6 +1,7 @@
 // The commands that point to the fix when something is wrong, and the small controller-wide
 // commands (status, flash, reset), against the virtual controller.
 #include "CliRun.h"
+#include "FailureHints.h"
 
 #include "TempDir.h"
 #include "VirtualDevice.h"
@@ -118,6 +119,36 @@ TEST_F(ControllerCommandsTest, ErrorsSayWhatToDoNext) {
     }
     // Nothing reached the controller's firmware or configuration on the way.
     EXPECT_FALSE(device->InBootLoader());
+}
+
+// A one-motor controller's range reads as one channel, in the singular.
+TEST(ChannelRangeTest, NamesTheChannelsTheControllerHas) {
+    struct Case {
+        ChannelRange range;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1, 2, "motors"}, "channels 1 to 2 (the controller has 2 motors)"},
+        {{1, 1, "motors"}, "channel 1 (the controller has 1 motor)"},
+        {{1, 1, "entries"}, "channel 1 (the controller has 1 entry)"},
+        {{1, 0, "pulse inputs"}, "no channel (the controller has no pulse inputs)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DescribeRange(c.range), c.text);
+    }
+}
+
+TEST_F(ControllerCommandsTest, OneMotorControllerIsNamedInTheSingular) {
+    sim::SimConfig config;
+    config.controllers = {{1, 1301}};
+    std::string error;
+    const auto single = sim::VirtualDevice::Start(config, &error);
+    ASSERT_TRUE(single) << error;
+    const CliRun status = Run({"--port", single->SlavePath(), "status", "2"}, false);
+    EXPECT_EQ(status.status, kExitUsage);
+    EXPECT_NE(status.err.find("motor 2 does not exist: channel 1 (the controller has 1 motor)\n"),
+              std::string::npos)
+        << status.err;
 }
 
 // The name a saved configuration file shows, without the leading "_", reaches the object.
