@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -170,6 +171,9 @@ QWidget* CKestrovaDlg::BuildButtonRow() {
     auto* firmware = CommandButton("Firmware Update", row);
     auto* help = CommandButton("?", row);
     help->setFixedWidth(help->sizeHint().height() * 3 / 2);
+    help->setShortcut(QKeySequence::HelpContents);
+    help->setToolTip(
+        tr("User guide (%1)").arg(help->shortcut().toString(QKeySequence::NativeText)));
     // The selector takes the room the buttons leave, so long port names stay readable.
     for (QWidget* widget : std::initializer_list<QWidget*>{portConfig, scan, m_controllerCombo,
                                                            plot, firmware, help}) {

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 using kestrova::CAppIni;
 using kestrova::gui::CKestrovaDlg;
@@ -151,6 +152,21 @@ private slots:
             QCOMPARE(boxes.texts.size(), 1);
             QVERIFY2(boxes.texts[0].contains(guide), qPrintable(boxes.texts[0]));
         }
+    }
+
+    void f1OpensTheGuide() {
+        IsolatedSettings home;
+        CKestrovaDlg window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QUrl asked;
+        window.SetUrlOpener([&](const QUrl& url) {
+            asked = url;
+            return true;
+        });
+        QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+        // A button's shortcut presses it visibly first, then clicks.
+        QTRY_COMPARE(asked.fileName(), QStringLiteral("help.html"));
     }
 
     void settingsAreWrittenAtExit() {

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QThread>
@@ -107,7 +108,6 @@ QWidget* CScriptEditorTab::BuildCommandRow() {
     m_path->setMaxLength(kMaxPathLength);
     m_path->setPlaceholderText(tr("script file"));
     auto* open = CommandButton(QStringLiteral("..."), row);
-    open->setToolTip(tr("Open a script file"));
     auto* save = CommandButton(QStringLiteral("Save"), row);
     auto* build = CommandButton(QStringLiteral("Build"), row);
     m_download = CommandButton(QStringLiteral("Download"), row);
@@ -123,9 +123,21 @@ QWidget* CScriptEditorTab::BuildCommandRow() {
     connect(open, &QPushButton::clicked, this, &CScriptEditorTab::OpenScript);
     connect(save, &QPushButton::clicked, this, &CScriptEditorTab::SaveScript);
     connect(build, &QPushButton::clicked, this, &CScriptEditorTab::BuildScript);
+    // The editor's usual keys, while the focus is on this page.
+    AddShortcut(QKeySequence::Open, *open, tr("Open a script file"));
+    AddShortcut(QKeySequence::Save, *save, tr("Save the script"));
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), *build, tr("Save and build the script"));
     connect(m_download, &QPushButton::clicked, this, &CScriptEditorTab::DownloadScript);
     connect(m_runStop, &QPushButton::clicked, this, &CScriptEditorTab::RunStopScript);
     return row;
+}
+
+void CScriptEditorTab::AddShortcut(const QKeySequence& keys, QPushButton& button,
+                                   const QString& tip) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, &button, &QPushButton::click);
+    button.setToolTip(QStringLiteral("%1 (%2)").arg(tip, keys.toString(QKeySequence::NativeText)));
 }
 
 void CScriptEditorTab::BuildSplitters() {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string_view>
 
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -81,6 +82,8 @@ public:
 
 private:
     QWidget* BuildCommandRow();
+    // KEYS click BUTTON while the page has the focus; its tool tip names them after TIP.
+    void AddShortcut(const QKeySequence& keys, QPushButton& button, const QString& tip);
     void BuildSplitters();
     void RestoreLayout();
     // Splitter positions and column widths go to the settings as the user moves them.

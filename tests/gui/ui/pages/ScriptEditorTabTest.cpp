@@ -13,6 +13,7 @@
 #include "comm/transport/SerialCOM.h"
 #include "settings/AppIni.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -23,10 +24,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 using kestrova::CAppIni;
@@ -455,6 +458,43 @@ private slots:
         QCOMPARE(page.PathBox().text(), QStringLiteral("other.scr"));
         QCOMPARE(page.Editor().toPlainText(), QStringLiteral("c = 3;\n"));
         QVERIFY(!page.IsChanged());
+    }
+
+    // The editor's usual keys, typed into the window while the page has the focus; on another
+    // page they leave the script alone.
+    void ctrlSSavesCtrlBBuildsCtrlOOpens() {
+        PageFixture fixture;
+        TempDir::WriteFile(fixture.File("other.scr"), "c = 3;\n");
+        fixture.chosenFile = QString::fromStdString((fixture.home.Dir() / "other.scr").string());
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+        QWindow* window = fixture.window->windowHandle();
+        CScriptEditorTab& page = fixture.Page();
+        page.Editor().setFocus();
+        QTRY_VERIFY(page.Editor().hasFocus());
+        for (const char key : std::string_view("a = 1;")) {
+            QTest::keyClick(window, key);
+        }
+        QCOMPARE(page.Editor().toPlainText(), QStringLiteral("a = 1;"));
+
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(TempDir::ReadFile(fixture.File("test.scr")), std::string("a = 1;"));
+        QVERIFY(!page.IsChanged());
+        QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(Messages(page),
+                 std::vector<std::string>{">>> test.scr - 0 error(s), build succeeded"});
+        QVERIFY(std::filesystem::exists(fixture.File("test.bin")));
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(page.PathBox().text(), QStringLiteral("other.scr"));
+        QCOMPARE(page.Editor().toPlainText(), QStringLiteral("c = 3;\n"));
+        QVERIFY(fixture.errors.isEmpty());
+
+        page.Editor().setPlainText(QStringLiteral("d = 4;\n"));
+        fixture.window->Tabs().SelectTab(0);
+        QTRY_VERIFY(!page.isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(TempDir::ReadFile(fixture.File("other.scr")), std::string("c = 3;\n"));
+        QVERIFY(page.IsChanged());
     }
 
     void aPageNeverShownKeepsItsStoredLayout_data() {
