@@ -58,12 +58,13 @@ def test_a_double_click_on_an_error_puts_the_caret_on_its_line(session):
     open_tab(session, "Script")
     desktop = session.desktop
     type_program(session, BROKEN)
-    desktop.click(app.main, *SCRIPT["Build"])
+    # The keyboard's way this time: Ctrl+B builds, Ctrl+S saves.
+    desktop.key("ctrl+b")
     wait_until(lambda: os.path.exists(session.path("example.scr")), 10, "the build")
 
     desktop.double_click(app.main, *SCRIPT["first message"])
     desktop.type("MARK")
-    desktop.click(app.main, *SCRIPT["Save"])
+    desktop.key("ctrl+s")
 
     def third_line():
         with open(session.path("example.scr"), encoding="utf-8") as file:
