@@ -4,7 +4,7 @@ import os
 import time
 
 from . import _kestrova
-from .errors import BuildError, ExchangeError
+from .errors import BuildError, ExchangeError, PortError
 from .results import ConfigMismatch, ControllerInfo, LoadResult, Sample
 
 def _is_image_path(path):
@@ -109,7 +109,8 @@ class Controller(_kestrova.Link):
     def monitor(self, objects, rate_hz=10.0, count=None):
         """Yield a Sample every 1/rate_hz seconds with the values of ``objects`` ("_velocity:1",
         ("_current", 2), "_bv"), for ``count`` rounds or until the loop stops. A read that fails
-        in the first round raises; later ones give None (a frame lost in a long recording).
+        in the first round raises, and so does a port that fails later (PortError: a device
+        unplugged); other failed reads give None (a frame lost in a long recording).
         Ctrl-C raises KeyboardInterrupt between two exchanges."""
         if not 0.01 <= rate_hz <= 1000.0:
             raise ValueError(f"monitor: rate_hz must be 0.01 to 1000, not {rate_hz}")
@@ -160,8 +161,8 @@ class Controller(_kestrova.Link):
             for obj, sub in monitored:
                 try:
                     values.append(self.get(obj, sub))
-                except ExchangeError:
-                    if rounds == 0:
+                except ExchangeError as error:
+                    if rounds == 0 or isinstance(error, PortError):
                         raise
                     values.append(None)
             yield Sample(taken - origin if rounds else 0.0, tuple(values))

@@ -1,6 +1,8 @@
 #include "ScriptVariablesCommand.h"
 
 #include "ControllerLink.h"
+#include "FailureHints.h"
+#include "KOVA/ExchangeStatus.h"
 #include "ObjectArgument.h"
 #include "SamplingLoop.h"
 #include "ScriptCommands.h"
@@ -71,8 +73,8 @@ std::optional<std::vector<std::string>> NamesFromImage(CliContext& context,
 int ReadFailed(CliContext& context, CKOVA_Interface& controller, size_t number) {
     context.err << "kestrova-cli: reading script variable " << number << " ("
                 << "_script_variable sub-index " << number << ") of "
-                << DescribeTarget(context.link) << ": " << DescribeFailure(controller.LastFailure())
-                << "\n";
+                << DescribeTarget(context.link) << ": "
+                << FailureWithHints(controller, context.link) << "\n";
     return kExitFailed;
 }
 
@@ -125,7 +127,8 @@ int Watch(CliContext& context, CKOVA_Interface& controller, const std::vector<st
         std::vector<std::string> fields;
         for (size_t i = 0; i < count; ++i) {
             const std::optional<float> value = ReadVariable(controller, i + 1);
-            if (!value && first) {
+            // A lost frame leaves its field empty; a failed port ends the watch.
+            if (!value && (first || IsPortFailure(controller.LastFailure()))) {
                 return ReadFailed(context, controller, i + 1);
             }
             fields.push_back(value ? FormatFloat(*value) : "");

@@ -89,6 +89,24 @@ def test_monitor_raises_when_the_first_read_fails(controller):
         controller.monitor(["_velocity:x"])
 
 
+def test_monitor_raises_when_the_port_goes_later():
+    """Lost frames give None; a port that fails (the device unplugged) ends the monitor."""
+    simulator = kestrova.Simulator()
+    port = simulator.start()
+    try:
+        with kestrova.connect(port, timeout_ms=500) as controller:
+            samples = []
+            with pytest.raises(kestrova.PortError) as raised:
+                for sample in controller.monitor(["_bv"], rate_hz=50, count=500):
+                    samples.append(sample)
+                    if len(samples) == 3:
+                        simulator.stop()
+            assert len(samples) == 3 and None not in samples[-1].values
+            assert "the device was disconnected" in str(raised.value)
+    finally:
+        simulator.stop()
+
+
 @contextlib.contextmanager
 def interrupt_after(seconds):
     """Ctrl-C for this process after `seconds`; never later than the block it guards."""

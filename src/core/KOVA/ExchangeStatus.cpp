@@ -31,11 +31,13 @@ std::string_view ExchangeFailureReason(ExchangeFailure failure, bool isWrite) {
     return "failed";
 }
 
+bool IsPortFailure(ExchangeFailure failure) {
+    return failure == ExchangeFailure::LinkFailed || failure == ExchangeFailure::NotSent;
+}
+
 std::string ExchangeFailureText(ExchangeFailure failure, bool isWrite, std::string_view linkFault) {
     std::string text(ExchangeFailureReason(failure, isWrite));
-    const bool lineFailed =
-        failure == ExchangeFailure::LinkFailed || failure == ExchangeFailure::NotSent;
-    if (lineFailed && !linkFault.empty()) {
+    if (IsPortFailure(failure) && !linkFault.empty()) {
         text += " (" + std::string(linkFault) + ")";
     }
     return text;

@@ -14,6 +14,10 @@ namespace kestrova {
 // "refused value" (a write the controller answered with an error), ...
 std::string_view ExchangeFailureReason(ExchangeFailure failure, bool isWrite);
 
+// The port itself failed (nothing could be written, or it broke while the answer was awaited), as
+// against a frame lost or spoiled on a working line.
+bool IsPortFailure(ExchangeFailure failure);
+
 // The reason, followed by what the line said of its own failure when the port failed or took
 // nothing: "the port failed (the server closed the connection)".
 std::string ExchangeFailureText(ExchangeFailure failure, bool isWrite, std::string_view linkFault);

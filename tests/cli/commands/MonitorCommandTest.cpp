@@ -2,14 +2,19 @@
 
 #include "PtyPeer.h"
 #include "SerialResponder.h"
+#include "TempDir.h"
 #include "VirtualDevice.h"
 #include "objects/ObjectDictionary.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrova::cli {
@@ -127,6 +132,38 @@ TEST(MonitorLostFramesTest, AFrameLostLaterLeavesItsFieldEmpty) {
     EXPECT_EQ(rows[1][1], "24.5");
     EXPECT_EQ(rows[2][1], "24.5");
     EXPECT_EQ(rows[3][1], "") << "still a row, with the field empty";
+}
+
+// A device unplugged while values are recorded: the rows taken stay, and the command ends with
+// the port's one line instead of writing empty rows until its count is done.
+TEST(WatchingCommandsTest, EndWhenThePortFails) {
+    test::TempDir dir;
+    const std::string script = (dir / "vars.scr").string();
+    test::TempDir::WriteFile(script, "a = 1; b = 2;\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"monitor", "_bv", "--rate", "50", "--count", "100"},
+        {"script", "vars", script, "--watch", "--rate", "50", "--count", "100"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front());
+        std::string error;
+        std::unique_ptr<sim::VirtualDevice> device =
+            sim::VirtualDevice::Start(sim::SimConfig{}, &error);
+        ASSERT_NE(device, nullptr) << error;
+        const std::string port = device->SlavePath();
+        ASSERT_EQ(RunOn(port, {"script", "download", script}).status, kExitOk);
+        std::thread unplug([&device] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            device.reset();
+        });
+        const CliRun run = RunOn(port, command);
+        unplug.join();
+        EXPECT_EQ(run.status, kExitFailed) << run.out;
+        EXPECT_GE(CsvRows(run.out).size(), 3u) << "the rows taken before stay: " << run.out;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("of device 1 on " + port + ": "), std::string::npos) << run.err;
+        EXPECT_TRUE(run.err.ends_with(" (the device was disconnected)\n")) << run.err;
+    }
 }
 
 } // namespace

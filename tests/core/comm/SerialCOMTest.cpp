@@ -210,11 +210,16 @@ TEST(SerialCOMHangUpTest, AReadOnALineThatHungUpFailsAtOnce) {
     CSerialCOM port(ptsname(master), 115200);
     ASSERT_TRUE(port.Open());
     ASSERT_TRUE(port.SetTimeouts(3000, 100, 1));
+    EXPECT_EQ(port.LinkFault(), "") << "nothing to say while the line works";
     close(master);
     uint8_t byte = 0;
     const uint64_t start = TickCountMs();
     EXPECT_EQ(port.Read({&byte, 1}), -1);
     EXPECT_LT(TickCountMs() - start, 1000u);
+    // What the failed exchange's message adds.
+    EXPECT_EQ(port.LinkFault(), "the device was disconnected");
+    EXPECT_EQ(port.Write(std::vector<uint8_t>{1}), -1);
+    EXPECT_EQ(port.LinkFault(), "the device was disconnected");
 }
 
 TEST_F(SerialCOMTest, ReadCollectsPiecesUntilItHasEverything) {

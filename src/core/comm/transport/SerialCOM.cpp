@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -68,6 +69,7 @@ bool CSerialCOM::Open() {
         return true;
     }
     m_holder.reset();
+    m_lineErrno = 0;
     // Asked before the open: opening a serial device already raises its modem lines.
     const std::string device = DevicePathOf(m_name);
     const std::string lockDirectory = DefaultLockDirectory();
@@ -197,13 +199,13 @@ int CSerialCOM::Read(std::span<uint8_t> buffer) {
             continue;
         }
         if (count < 0 && errno != EAGAIN && errno != EINTR) {
-            m_lastErrno = errno;
+            NoteLineFailure(errno);
             return got > 0 ? static_cast<int>(got) : -1;
         }
         // A hung-up line reads 0 and polls readable for ever; without this the loop would spin
         // until the time-out instead of reporting the line gone.
         if (count == 0 && HasHungUp()) {
-            m_lastErrno = EIO;
+            NoteLineFailure(EIO);
             return got > 0 ? static_cast<int>(got) : -1;
         }
         int waitMs = RemainingMs(deadline);
@@ -231,7 +233,7 @@ int CSerialCOM::Write(std::span<const uint8_t> data) {
             continue;
         }
         if (count < 0 && errno != EAGAIN && errno != EINTR) {
-            m_lastErrno = errno;
+            NoteLineFailure(errno);
             return -1;
         }
         const int waitMs = bounded ? RemainingMs(deadline) : 1000;
@@ -277,10 +279,29 @@ int CSerialCOM::BytesAvailable() {
     }
     int count = 0;
     if (::ioctl(m_handle, FIONREAD, &count) != 0) {
-        m_lastErrno = errno;
+        NoteLineFailure(errno);
         return -1;
     }
     return count;
+}
+
+void CSerialCOM::NoteLineFailure(int error) {
+    m_lastErrno = error;
+    m_lineErrno = error;
+}
+
+std::string CSerialCOM::LinkFault() const {
+    switch (m_lineErrno) {
+    case 0:
+        return {};
+    // A USB adapter pulled out, or the far end of a pseudo-terminal gone.
+    case EIO:
+    case ENODEV:
+    case ENXIO:
+        return "the device was disconnected";
+    default:
+        return std::strerror(m_lineErrno);
+    }
 }
 
 void CSerialCOM::WaitForInput(int maxMs) {
