@@ -2,7 +2,6 @@
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
-#include "KOVA/ExchangeStatus.h"
 #include "ObjectArgument.h"
 #include "SamplingLoop.h"
 
@@ -117,10 +116,7 @@ int RunMonitor(CliContext& context) {
         std::vector<std::string> fields;
         for (const MonitoredObject& monitored : objects) {
             const std::optional<std::string> value = Sample(*link.controller, monitored);
-            // An object that cannot be read at all is a mistake to report, and so is a port
-            // that failed (a device unplugged records nothing more); a frame lost later in a
-            // long recording only leaves its field empty.
-            if (!value && (first || IsPortFailure(link.controller->LastFailure()))) {
+            if (!value && FailureEndsWatch(first, link.controller->LastFailure())) {
                 context.err << "kestrova-cli: reading " << ObjectLabel(monitored.object)
                             << " sub-index " << monitored.subIndex << " of "
                             << DescribeTarget(context.link) << ": "

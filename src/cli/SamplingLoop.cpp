@@ -1,5 +1,6 @@
 #include "SamplingLoop.h"
 
+#include "KOVA/ExchangeStatus.h"
 #include "ObjectArgument.h"
 #include "platform/Clock.h"
 
@@ -86,6 +87,10 @@ bool SamplingLoop::NextRound() {
     m_roundTimeMs = static_cast<int64_t>((nowUs - m_startUs) / 1000);
     ++m_rounds;
     return true;
+}
+
+bool FailureEndsWatch(bool firstRound, ExchangeFailure failure) {
+    return firstRound || IsPortFailure(failure);
 }
 
 std::string CsvLine(std::string_view first, const std::vector<std::string>& fields) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HeldInterrupt.h"
+#include "KOVA/KOVA_Interface.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,11 @@ private:
     int64_t m_roundTimeMs = 0;
     HeldInterrupt m_interrupt;
 };
+
+// Whether a failed read ends the watching command: in its first round any failure does (the
+// object cannot be read at all), later only a failed port (a device unplugged records nothing
+// more); a frame lost in a long recording only leaves its field empty.
+bool FailureEndsWatch(bool firstRound, ExchangeFailure failure);
 
 // "time_ms,field,field,...".
 std::string CsvLine(std::string_view first, const std::vector<std::string>& fields);

@@ -2,7 +2,6 @@
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
-#include "KOVA/ExchangeStatus.h"
 #include "ObjectArgument.h"
 #include "SamplingLoop.h"
 #include "ScriptCommands.h"
@@ -127,8 +126,7 @@ int Watch(CliContext& context, CKOVA_Interface& controller, const std::vector<st
         std::vector<std::string> fields;
         for (size_t i = 0; i < count; ++i) {
             const std::optional<float> value = ReadVariable(controller, i + 1);
-            // A lost frame leaves its field empty; a failed port ends the watch.
-            if (!value && (first || IsPortFailure(controller.LastFailure()))) {
+            if (!value && FailureEndsWatch(first, controller.LastFailure())) {
                 return ReadFailed(context, controller, i + 1);
             }
             fields.push_back(value ? FormatFloat(*value) : "");

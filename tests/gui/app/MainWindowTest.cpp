@@ -123,15 +123,18 @@ private slots:
         QVERIFY(controller.exchanges.empty());
     }
 
-    // "?" opens the guide beside the program; where no browser can be started it says where
-    // the guide is instead of doing nothing.
+    // "?" (or F1) opens the guide beside the program; where no browser can be started it says
+    // where the guide is instead of doing nothing.
     void helpWithoutABrowserSaysWhereTheGuideIs_data() {
         QTest::addColumn<bool>("browserStarts");
-        QTest::newRow("a browser") << true;
-        QTest::newRow("no browser") << false;
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("a browser") << true << false;
+        QTest::newRow("no browser") << false << false;
+        QTest::newRow("F1") << true << true;
     }
     void helpWithoutABrowserSaysWhereTheGuideIs() {
         QFETCH(bool, browserStarts);
+        QFETCH(bool, byKey);
         IsolatedSettings home;
         CKestrovaDlg window;
         window.show();
@@ -142,31 +145,23 @@ private slots:
             return browserStarts;
         });
         kestrova::test::MessageBoxCatcher boxes;
-        kestrova::test::ClickInWindow(kestrova::test::ButtonWithText(window, QStringLiteral("?")));
+        if (byKey) {
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+        } else {
+            kestrova::test::ClickInWindow(
+                kestrova::test::ButtonWithText(window, QStringLiteral("?")));
+        }
         const QString guide =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help.html"));
-        QCOMPARE(asked, QUrl::fromLocalFile(guide));
+        // A button's shortcut presses it visibly first, then clicks.
+        QTRY_COMPARE(asked, QUrl::fromLocalFile(guide));
         if (browserStarts) {
             QVERIFY(boxes.texts.isEmpty());
         } else {
             QCOMPARE(boxes.texts.size(), 1);
             QVERIFY2(boxes.texts[0].contains(guide), qPrintable(boxes.texts[0]));
         }
-    }
-
-    void f1OpensTheGuide() {
-        IsolatedSettings home;
-        CKestrovaDlg window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QUrl asked;
-        window.SetUrlOpener([&](const QUrl& url) {
-            asked = url;
-            return true;
-        });
-        QTest::keyClick(window.windowHandle(), Qt::Key_F1);
-        // A button's shortcut presses it visibly first, then clicks.
-        QTRY_COMPARE(asked.fileName(), QStringLiteral("help.html"));
     }
 
     void settingsAreWrittenAtExit() {

@@ -69,7 +69,7 @@ bool CSerialCOM::Open() {
         return true;
     }
     m_holder.reset();
-    m_lineErrno = 0;
+    m_lastErrno = 0;
     // Asked before the open: opening a serial device already raises its modem lines.
     const std::string device = DevicePathOf(m_name);
     const std::string lockDirectory = DefaultLockDirectory();
@@ -199,13 +199,13 @@ int CSerialCOM::Read(std::span<uint8_t> buffer) {
             continue;
         }
         if (count < 0 && errno != EAGAIN && errno != EINTR) {
-            NoteLineFailure(errno);
+            m_lastErrno = errno;
             return got > 0 ? static_cast<int>(got) : -1;
         }
         // A hung-up line reads 0 and polls readable for ever; without this the loop would spin
         // until the time-out instead of reporting the line gone.
         if (count == 0 && HasHungUp()) {
-            NoteLineFailure(EIO);
+            m_lastErrno = EIO;
             return got > 0 ? static_cast<int>(got) : -1;
         }
         int waitMs = RemainingMs(deadline);
@@ -233,7 +233,7 @@ int CSerialCOM::Write(std::span<const uint8_t> data) {
             continue;
         }
         if (count < 0 && errno != EAGAIN && errno != EINTR) {
-            NoteLineFailure(errno);
+            m_lastErrno = errno;
             return -1;
         }
         const int waitMs = bounded ? RemainingMs(deadline) : 1000;
@@ -279,19 +279,14 @@ int CSerialCOM::BytesAvailable() {
     }
     int count = 0;
     if (::ioctl(m_handle, FIONREAD, &count) != 0) {
-        NoteLineFailure(errno);
+        m_lastErrno = errno;
         return -1;
     }
     return count;
 }
 
-void CSerialCOM::NoteLineFailure(int error) {
-    m_lastErrno = error;
-    m_lineErrno = error;
-}
-
 std::string CSerialCOM::LinkFault() const {
-    switch (m_lineErrno) {
+    switch (m_lastErrno) {
     case 0:
         return {};
     // A USB adapter pulled out, or the far end of a pseudo-terminal gone.
@@ -300,7 +295,7 @@ std::string CSerialCOM::LinkFault() const {
     case ENXIO:
         return "the device was disconnected";
     default:
-        return std::strerror(m_lineErrno);
+        return std::strerror(m_lastErrno);
     }
 }
 

@@ -41,11 +41,12 @@ public:
     bool SetTimeouts(int readMs, int writeMs, int intervalMs) override;
     int BytesAvailable() override;
     void WaitForInput(int maxMs) override;
-    // After a failure of the open line: "the device was disconnected", or the system's words.
+    // Why the last call failed: "the device was disconnected", or the system's words.
     std::string LinkFault() const override;
 
     uint32_t BaudRate() const { return m_baudRate; }
-    // errno of the last failed system call, for messages that say why an open failed.
+    // errno of the last failed system call since Open began (0: none), for messages that say why
+    // an open failed.
     int LastErrno() const { return m_lastErrno; }
     // Who held the port when the last Open failed for that reason.
     const std::optional<PortHolder>& Holder() const { return m_holder; }
@@ -54,7 +55,6 @@ private:
     bool ConfigureLine();
     bool WaitFor(short events, int maxMs);
     bool HasHungUp() const;
-    void NoteLineFailure(int error);
     void ReleasePort();
 
     uint32_t m_baudRate;
@@ -65,8 +65,6 @@ private:
     int m_readIntervalMs = 0;
     int m_writeTotalMs = 0;
     int m_lastErrno = 0;
-    // errno of the last failure since the port was opened (0: none).
-    int m_lineErrno = 0;
     // The terminal settings found at open, restored at close.
     struct SavedLine;
     std::unique_ptr<SavedLine> m_savedLine;
