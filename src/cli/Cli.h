@@ -18,6 +18,7 @@ struct LinkOptions {
     bool can = false;
     int canBitrateKbit = 1000;
     int timeoutMs = 30;
+    bool timeoutGiven = false; // a scan keeps the settings' time-out unless told
 };
 
 struct CliContext {

@@ -24,7 +24,8 @@ constexpr const char* kLinkOptionsHelp =
     "                      CAN with --id\n"
     "  --can-bitrate KBIT  CAN bit rate (default 1000)\n"
     "  --timeout MS        response time-out of serial links "
-    "(default 30); CAN\n"
+    "(default 30; a scan's\n"
+    "                      default is the settings' trTimeout); CAN\n"
     "                      exchanges wait the adapter's own "
     "33 ms\n"
     "  --version           print the version and exit\n";
@@ -131,6 +132,7 @@ private:
             }
             link.*option.field = *number;
         }
+        link.timeoutGiven = link.timeoutGiven || name == "--timeout";
         return true;
     }
 

@@ -265,6 +265,9 @@ int RunScan(CliContext& context) {
     settings.scanBegin = request.from.value_or(settings.scanBegin);
     settings.scanEnd = request.to.value_or(settings.scanEnd);
     settings.comBaudrate = request.baudIndex.value_or(settings.comBaudrate);
+    if (context.link.timeoutGiven) {
+        settings.trTimeout = context.link.timeoutMs;
+    }
     const ScanSources sources = request.ports.empty()
                                     ? MachineScanSources(setUp.extraPorts, setUp.systemPorts)
                                     : NamedScanSources(request.ports);

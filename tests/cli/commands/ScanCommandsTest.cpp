@@ -48,11 +48,12 @@ protected:
         TempDir::WriteFile(m_home / "Kestrova.ini", "[Property]\n" + keys);
     }
 
-    sim::VirtualDevice& Start(std::vector<sim::ControllerConfig> controllers,
-                              bool adapter = false) {
+    sim::VirtualDevice& Start(std::vector<sim::ControllerConfig> controllers, bool adapter = false,
+                              std::vector<sim::FaultRule> faults = {}) {
         sim::SimConfig config;
         config.controllers = std::move(controllers);
         config.adapter = adapter;
+        config.faults = std::move(faults);
         std::string error;
         devices.push_back(sim::VirtualDevice::Start(config, &error));
         if (!devices.back()) {
@@ -89,6 +90,41 @@ std::vector<std::string> Words(const std::string& text) {
         words.push_back(word);
     }
     return words;
+}
+
+// A controller behind a slow link answers 60 ms late: the settings' time-out rules the scan,
+// and --timeout, when given, overrides it.
+TEST_F(ScanCommandsTest, ScanWaitsTheTimeOutItIsGiven) {
+    struct Case {
+        const char* name;
+        const char* settings;
+        std::vector<std::string> linkOptions;
+        int status;
+    };
+    const Case cases[] = {
+        {"settings' 30 ms", "comBaudrate=4\ntrTimeout=30\n", {}, kExitFailed},
+        {"settings' 200 ms", "comBaudrate=4\ntrTimeout=200\n", {}, kExitOk},
+        {"--timeout over the settings",
+         "comBaudrate=4\ntrTimeout=30\n",
+         {"--timeout", "200"},
+         kExitOk},
+        {"--timeout below the settings",
+         "comBaudrate=4\ntrTimeout=200\n",
+         {"--timeout=30"},
+         kExitFailed},
+    };
+    sim::VirtualDevice& late = Start({{1, 102}}, false, {{sim::FaultKind::Delay, 100}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.settings);
+        std::vector<std::string> arguments = c.linkOptions;
+        arguments.insert(arguments.end(), {"scan", "--port", late.SlavePath(), "--to", "1"});
+        const CliRun run = RunCommandLine(arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out.find("\tserial\t1\tOrbis KT-32(30V,3A)\t") != std::string::npos,
+                  c.status == kExitOk)
+            << run.out;
+    }
 }
 
 TEST_F(ScanCommandsTest, ScanListsEachControllerWithHowItWasReached) {

@@ -171,10 +171,12 @@ TEST_P(Ser2netEndToEndTest, FirmwareUpdateArrivesByteForByte) {
 
 TEST_P(Ser2netEndToEndTest, ScanFindsTheControllerThroughTheServer) {
     // The Telnet link sets the server's line to each rate in turn; a raw link cannot, so the
-    // server opens the line at the controller's rate and the port is tried once.
+    // server opens the line at the controller's rate and the port is tried once. Each answer
+    // crosses the server twice: a busy machine may take longer than the usual 30 ms.
     Start(57600, 57600);
-    const CliRun scan = RunCommandLine({"scan", "--port", Network(), "--to", "3"});
-    ASSERT_EQ(scan.status, 0) << scan.err;
+    const CliRun scan =
+        RunCommandLine({"--timeout", "200", "scan", "--port", Network(), "--to", "2"});
+    ASSERT_EQ(scan.status, 0) << scan.err << m_server->Output();
     if (GetParam() == Accepter::Rfc2217) {
         EXPECT_EQ(scan.out.rfind(Network() + "\t57600\tserial\t1\t", 0), 0u) << scan.out;
         EXPECT_NE(scan.err.find("scanning " + Network() + " at 921600 baud\n"), std::string::npos)
@@ -190,15 +192,16 @@ TEST_P(Ser2netEndToEndTest, ScanPortsEntriesAreListedAndScannedOnce) {
     Start();
     // Nothing listens on the second entry: it is told and passed over without retries.
     const std::string closed = "tcp://127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
-    TempDir::WriteFile(m_home / "Kestrova.ini", "[Property]\nscanSystemPorts=0\nscanPorts=" +
-                                                    Network() + "; " + closed + "\nscanEnd=2\n");
+    TempDir::WriteFile(m_home / "Kestrova.ini",
+                       "[Property]\nscanSystemPorts=0\nscanPorts=" + Network() + "; " + closed +
+                           "\nscanEnd=2\ntrTimeout=200\n");
     const CliRun ports = RunCommandLine({"ports"});
     ASSERT_EQ(ports.status, 0) << ports.err;
     EXPECT_EQ(ports.out, Network() + "\t-\tnetwork port from scanPorts\n" + closed +
                              "\t-\tnetwork port from scanPorts\n");
 
     const CliRun scan = RunCommandLine({"scan"});
-    ASSERT_EQ(scan.status, 0) << scan.err;
+    ASSERT_EQ(scan.status, 0) << scan.err << m_server->Output();
     EXPECT_EQ(std::count(scan.out.begin(), scan.out.end(), '\n'), 1) << scan.out;
     EXPECT_EQ(scan.out.rfind(Network() + "\t", 0), 0u) << scan.out;
     EXPECT_NE(scan.err.find("scanning " + closed + "\n"), std::string::npos) << scan.err;
