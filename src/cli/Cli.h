@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrova::cli {
@@ -38,6 +39,9 @@ struct CommandSpec {
 
 // Every command the program knows, in the order --help lists them.
 const std::vector<CommandSpec>& Commands();
+
+// Whether NAME is one of the link options above ("--port", "--timeout", ...).
+bool IsLinkOption(std::string_view name);
 
 // Parses the link options and the command, runs it and returns the exit status.
 int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);

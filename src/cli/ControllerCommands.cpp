@@ -1,4 +1,5 @@
 #include "ControllerCommands.h"
+#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
@@ -14,11 +15,6 @@
 
 namespace kestrova::cli {
 namespace {
-
-int UsageError(CliContext& context, const std::string& message) {
-    context.err << "kestrova-cli: " << message << "\n";
-    return kExitUsage;
-}
 
 int Failed(CliContext& context, const std::string& what, const CKOVA_Interface& controller) {
     context.err << "kestrova-cli: " << what << " " << DescribeTarget(context.link) << ": "

@@ -1,4 +1,5 @@
 #include "FirmwareCommands.h"
+#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
@@ -26,11 +27,6 @@ constexpr const char* kUsage =
     "[--boot-baud N] [--boot-timeout MS]";
 constexpr std::string_view kProductMismatch =
     "Product ID of binary file does not match with the current controller.";
-
-int UsageError(CliContext& context, const std::string& message) {
-    context.err << "kestrova-cli: " << message << "\n";
-    return kExitUsage;
-}
 
 int Failed(CliContext& context, const std::string& message) {
     context.err << "kestrova-cli: " << message << "\n";
@@ -68,7 +64,7 @@ int ParseUpdateOptions(CliContext& context, UpdateOptions& options) {
             word = word.substr(0, equals);
         }
         if (word != "--boot-port" && word != "--boot-baud" && word != "--boot-timeout") {
-            return UsageError(context, "firmware update: unknown option " + std::string(word));
+            return UsageError(context, UnknownOption("firmware update", word));
         }
         if (!value) {
             if (at + 1 >= args.size()) {

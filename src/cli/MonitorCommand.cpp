@@ -1,4 +1,5 @@
 #include "MonitorCommand.h"
+#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
@@ -14,11 +15,6 @@ namespace kestrova::cli {
 namespace {
 
 constexpr const char* kUsage = "usage: monitor OBJECT[:SUB]... [--rate HZ] [--count N]";
-
-int UsageError(CliContext& context, const std::string& message) {
-    context.err << "kestrova-cli: " << message << "\n";
-    return kExitUsage;
-}
 
 struct MonitoredObject {
     ObjectRef object;
@@ -80,7 +76,7 @@ int ParseMonitorArguments(CliContext& context, std::vector<MonitoredObject>& obj
     }
     for (const std::string& word : words) {
         if (word.starts_with("--")) {
-            return UsageError(context, "monitor: unknown option " + word);
+            return UsageError(context, UnknownOption("monitor", word));
         }
         const auto parsed = ParseMonitoredObject(word);
         if (const auto* reason = std::get_if<std::string>(&parsed)) {

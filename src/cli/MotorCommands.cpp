@@ -1,4 +1,5 @@
 #include "MotorCommands.h"
+#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
@@ -27,11 +28,6 @@ constexpr std::array<MotorAction, 5> kMotorActions = {{
 }};
 
 constexpr int kStopWrites = 5;
-
-int UsageError(CliContext& context, const std::string& message) {
-    context.err << "kestrova-cli: " << message << "\n";
-    return kExitUsage;
-}
 
 const MotorAction* FindAction(std::string_view word) {
     for (const MotorAction& action : kMotorActions) {

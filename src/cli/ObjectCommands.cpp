@@ -1,4 +1,5 @@
 #include "ObjectCommands.h"
+#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
@@ -11,11 +12,6 @@
 
 namespace kestrova::cli {
 namespace {
-
-int UsageError(CliContext& context, const std::string& message) {
-    context.err << "kestrova-cli: " << message << "\n";
-    return kExitUsage;
-}
 
 // What get and set were asked: the object, its sub-index, the value form and (for set) the value.
 struct ObjectRequest {
@@ -40,7 +36,7 @@ int ParseObjectRequest(CliContext& context, bool wantsValue, ObjectRequest& requ
             }
             forcedFloat = asFloat;
         } else if (argument.size() > 1 && argument[0] == '-' && argument[1] == '-') {
-            return UsageError(context, std::string(command) + ": unknown option " + argument);
+            return UsageError(context, UnknownOption(command, argument));
         } else {
             words.push_back(argument);
         }

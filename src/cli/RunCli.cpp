@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "KestrovaVersion.h"
+#include "UsageError.h"
 #include "comm/can/CanChannel.h"
 #include "comm/transport/SerialCOM.h"
 
@@ -65,6 +66,16 @@ constexpr NumberOption kNumberOptions[] = {
     {"--can-bitrate", &LinkOptions::canBitrateKbit, 1, 1000},
     {"--timeout", &LinkOptions::timeoutMs, 1, 60000},
 };
+
+} // namespace
+
+bool IsLinkOption(std::string_view name) {
+    return name == "--port" || name == "--can" ||
+           std::any_of(std::begin(kNumberOptions), std::end(kNumberOptions),
+                       [&](const NumberOption& option) { return option.name == name; });
+}
+
+namespace {
 
 class ArgumentParser {
 public:
@@ -165,6 +176,19 @@ bool CheckLink(const LinkOptions& link, std::ostream& err) {
     return true;
 }
 
+// A link option after the command is a common slip; a scan takes --port and --baud of its own.
+const std::string* MisplacedLinkOption(std::string_view command,
+                                       const std::vector<std::string>& args) {
+    for (const std::string& word : args) {
+        const std::string_view name = std::string_view(word).substr(0, word.find('='));
+        const bool scanOwn = command == "scan" && (name == "--port" || name == "--baud");
+        if (IsLinkOption(name) && !scanOwn) {
+            return &word;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -200,6 +224,9 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
             {arguments.begin() + static_cast<long>(parser.Next()) + 1, arguments.end()},
             out,
             err};
+        if (const std::string* misplaced = MisplacedLinkOption(name, context.args)) {
+            return UsageError(context, UnknownOption(name, *misplaced));
+        }
         return command.run(context);
     }
     err << "kestrova-cli: unknown command '" << name << "' (see --help)\n";

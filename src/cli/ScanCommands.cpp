@@ -1,4 +1,5 @@
 #include "ScanCommands.h"
+#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "ObjectArgument.h"
@@ -30,11 +31,6 @@ constexpr char kColumn = '\t';
 constexpr const char* kScanUsage =
     "usage: scan [--port PATH]... [--from N] [--to M] [--baud N] [--quiet]";
 constexpr int32_t kDefaultCanBitrate = 1000000;
-
-int UsageError(CliContext& context, const std::string& message) {
-    context.err << "kestrova-cli: " << message << "\n";
-    return kExitUsage;
-}
 
 // What the settings file gives the scan.
 struct ScanSetUp {

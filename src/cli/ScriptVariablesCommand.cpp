@@ -1,4 +1,5 @@
 #include "ScriptVariablesCommand.h"
+#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
@@ -24,11 +25,6 @@ struct VariablesRequest {
     SamplingOptions sampling;
 };
 
-int UsageError(CliContext& context, const std::string& message) {
-    context.err << "kestrova-cli: " << message << "\n";
-    return kExitUsage;
-}
-
 int ParseRequest(CliContext& context, std::vector<std::string> words, VariablesRequest& request) {
     const size_t before = words.size();
     if (const auto error = TakeSamplingOptions(words, request.sampling)) {
@@ -39,7 +35,7 @@ int ParseRequest(CliContext& context, std::vector<std::string> words, VariablesR
         if (word == "--watch") {
             request.watch = true;
         } else if (word.starts_with("--")) {
-            return UsageError(context, "script vars: unknown option " + word);
+            return UsageError(context, UnknownOption("script vars", word));
         } else if (request.file.empty() && !word.empty()) {
             request.file = word;
         } else {

@@ -225,6 +225,42 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLineAndTouchNoPort) {
     EXPECT_TRUE(peer.Received().empty());
 }
 
+// A link option typed after the command is refused before any port is opened, with where it goes.
+TEST_F(CliTest, LinkOptionsAfterTheCommandAreToldWhereTheyGo) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"info", "--timeout", "100"},
+         "info: unknown option --timeout (a link option: give it before the command, as in "
+         "kestrova-cli --timeout MS info ...)"},
+        {{"get", "_v", "--port=/dev/null"},
+         "get: unknown option --port=/dev/null (a link option: give it before the command, as in "
+         "kestrova-cli --port PATH get ...)"},
+        {{"config", "save", "x.cfg", "--id", "2"},
+         "config: unknown option --id (a link option: give it before the command, as in "
+         "kestrova-cli --id N config ...)"},
+        {{"monitor", "_v", "--can"},
+         "monitor: unknown option --can (a link option: give it before the command, as in "
+         "kestrova-cli --can monitor ...)"},
+        {{"scan", "--timeout=200"},
+         "scan: unknown option --timeout=200 (a link option: give it before the command, as in "
+         "kestrova-cli --timeout MS scan ...)"},
+        {{"set", "_vc", "1", "5", "--can-bitrate", "500"},
+         "set: unknown option --can-bitrate (a link option: give it before the command, as in "
+         "kestrova-cli --can-bitrate KBIT set ...)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"--port", peer.SlavePath()});
+        const CliRun run = RunWith(arguments);
+        EXPECT_EQ(run.status, kExitUsage) << c.err;
+        EXPECT_EQ(run.err, "kestrova-cli: " + c.err + "\n");
+    }
+    EXPECT_TRUE(peer.Received().empty());
+}
+
 TEST_F(CliTest, HelpListsTheLinkOptionsAndEveryCommand) {
     const CliRun run = RunWith({"--help"});
     EXPECT_EQ(run.status, kExitOk);
