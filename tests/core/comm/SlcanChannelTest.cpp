@@ -78,12 +78,12 @@ TEST_F(SlcanChannelTest, BitRateSetUpAndTheAdaptersRefusals) {
          "has no 25 kbit/s rate (serial-line CAN adapters run at 10 20 50 100 125 250 500 800 "
          "1000 kbit/s)",
          {}},
-        {"rate refused",
+        {"rate refused, asked again once",
          500000,
          {{"C\r", "\r"}, {"S6\r", "\a"}},
          false,
          "refused the bit rate command S6",
-         {"C\r", "S6\r"}},
+         {"C\r", "S6\r", "C\r", "S6\r"}},
         {"open refused",
          1000000,
          {{"C\r", "\r"}, {"S8\r", "\r"}, {"O\r", "\a"}},
@@ -104,6 +104,47 @@ TEST_F(SlcanChannelTest, BitRateSetUpAndTheAdaptersRefusals) {
         EXPECT_EQ(setUp.failure, c.failure) << c.what;
         EXPECT_EQ(Written(), c.written) << c.what;
     }
+}
+
+// The answer to the close an earlier program sent on leaving comes late, after this program
+// has dropped what was waiting: it is taken for this close's answer, and this close's refusal
+// (the channel is closed) for the rate's. The set-up must see through it.
+TEST_F(SlcanChannelTest, ALateAnswerToAnEarlierCloseIsNotTakenForARefusedRate) {
+    Start({});
+    bool open = false;
+    bool first = true;
+    std::string delayed;
+    link->SetResponder([&](const Bytes& written, ScriptedLink& peer) {
+        const std::string line = TextOf(written);
+        std::string answer = "\a";
+        if (line == "C\r") {
+            answer = open ? "\r" : "\a";
+            open = false;
+        } else if (line.starts_with("S")) {
+            answer = open ? "\a" : "\r";
+        } else if (line == "O\r") {
+            answer = open ? "\a" : "\r";
+            open = true;
+        }
+        if (first) {
+            first = false;
+            peer.Queue(BytesOf("\r")); // the earlier program's close
+            delayed = answer;
+            return;
+        }
+        if (!delayed.empty()) {
+            peer.Queue(BytesOf(delayed));
+            delayed.clear();
+        }
+        peer.Queue(BytesOf(answer));
+    });
+    const CanSetUp setUp = channel->SetUpBitRate(1000000);
+    EXPECT_TRUE(setUp.ok) << setUp.failure;
+    EXPECT_TRUE(open);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"C\r", "S8\r", "C\r", "S8\r", "O\r"}));
+    // Leaving closes the channel again (the responder's state dies with this test).
+    channel.reset();
+    EXPECT_FALSE(open);
 }
 
 TEST_F(SlcanChannelTest, ReceiveOutcomes) {

@@ -13,6 +13,8 @@ namespace {
 constexpr int kWriteTimeoutMs = 100;
 // A line longer than any the protocol has is noise; it must not grow without end.
 constexpr size_t kLongestLine = 64;
+// How long the line must stay silent before a command is asked again.
+constexpr uint64_t kQuietMs = 50;
 
 std::string_view LineOf(const std::vector<uint8_t>& input, size_t count) {
     return {reinterpret_cast<const char*>(input.data()), count - 1};
@@ -28,7 +30,10 @@ CSlcanChannel::CSlcanChannel(std::unique_ptr<CCommInterface> stream, int receive
 }
 
 CSlcanChannel::~CSlcanChannel() {
-    if (m_stream->IsOpen()) {
+    // The close's answer is awaited, so that it cannot stand in for the next program's first.
+    if (m_channelOpen) {
+        Command("C");
+    } else if (m_stream->IsOpen()) {
         WriteText("C\r");
     }
     m_stream->Close();
@@ -154,6 +159,32 @@ CSlcanChannel::CommandResult CSlcanChannel::Command(std::string_view command) {
     }
 }
 
+CSlcanChannel::CommandResult CSlcanChannel::CloseThenSetRate(std::string_view rateCommand) {
+    // The channel may be open from an earlier program; a closed one refuses, which is fine.
+    if (Command("C") == CommandResult::LinkFailed) {
+        return CommandResult::LinkFailed;
+    }
+    return Command(rateCommand);
+}
+
+void CSlcanChannel::DrainUntilQuiet() {
+    const uint64_t end = TickCountMs() + kSlcanCommandTimeoutMs;
+    uint64_t quietSince = TickCountMs();
+    for (;;) {
+        m_input.clear();
+        const uint64_t now = TickCountMs();
+        if (now >= end || now - quietSince >= kQuietMs) {
+            return;
+        }
+        if (!ReadMore(std::min(end, quietSince + kQuietMs))) {
+            return;
+        }
+        if (!m_input.empty()) {
+            quietSince = TickCountMs();
+        }
+    }
+}
+
 CanSetUp CSlcanChannel::SetUpBitRate(int32_t bitRate) {
     const std::optional<char> digit = SlcanBitrateDigit(bitRate);
     if (!digit) {
@@ -163,12 +194,15 @@ CanSetUp CSlcanChannel::SetUpBitRate(int32_t bitRate) {
                     std::string(SlcanBitratesText()) + " kbit/s)",
                 {}};
     }
-    // The channel may be open from an earlier program; a closed one refuses, which is fine.
-    if (Command("C") == CommandResult::LinkFailed) {
-        return {false, "the port failed", {}};
-    }
     const std::string rateCommand = std::string("S") + *digit;
-    switch (Command(rateCommand)) {
+    CommandResult rate = CloseThenSetRate(rateCommand);
+    // A late answer to a close (an earlier program's) may have stood in for the close's own,
+    // whose refusal then reads as the rate's: once the line is quiet, ask again.
+    if (rate == CommandResult::Refused) {
+        DrainUntilQuiet();
+        rate = CloseThenSetRate(rateCommand);
+    }
+    switch (rate) {
     case CommandResult::Accepted:
         break;
     case CommandResult::Refused:
@@ -180,6 +214,7 @@ CanSetUp CSlcanChannel::SetUpBitRate(int32_t bitRate) {
     }
     switch (Command("O")) {
     case CommandResult::Accepted:
+        m_channelOpen = true;
         return {true, {}, {}};
     case CommandResult::Refused:
         return {false, "refused to open the CAN channel (O)", {}};

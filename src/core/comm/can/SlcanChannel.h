@@ -37,6 +37,10 @@ public:
 private:
     enum class CommandResult { Accepted, Refused, NoAnswer, LinkFailed };
     CommandResult Command(std::string_view command);
+    CommandResult CloseThenSetRate(std::string_view rateCommand);
+    // Drops what comes until the line has been quiet a while, so that the next command's
+    // answer is its own and not a late answer to an earlier one.
+    void DrainUntilQuiet();
     bool WriteText(std::string_view text);
     // Reads what has arrived, waiting up to the deadline for more; false when the link failed.
     bool ReadMore(uint64_t deadlineMs);
@@ -44,6 +48,7 @@ private:
     std::unique_ptr<CCommInterface> m_stream;
     int m_receiveTimeoutMs;
     std::vector<uint8_t> m_input;
+    bool m_channelOpen = false;
 };
 
 } // namespace kestrova
