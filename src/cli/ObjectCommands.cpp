@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrova::cli {
@@ -102,9 +103,13 @@ int MissingChannel(CliContext& context, const char* command, const ObjectRequest
     if (controller.Identify()) {
         channels = DescribeRange(*ChannelRangeOf(entry->subIndexKind, controller.Identity()));
     }
+    // "set _vc 1" takes the 1 for the value: the example shows where both go.
+    const bool isSet = std::string_view(command) == "set";
     return UsageError(context, std::string(command) + ": " + ObjectLabel(request.object) +
-                                   " needs a channel after its name: " + channels + ", e.g. " +
-                                   command + " " + entry->longName + " 1");
+                                   (isSet ? " needs a channel between its name and the value: "
+                                          : " needs a channel after its name: ") +
+                                   channels + ", e.g. " + command + " " + entry->longName + " 1" +
+                                   (isSet ? " VALUE" : ""));
 }
 
 } // namespace

@@ -68,7 +68,8 @@ TEST_F(ControllerCommandsTest, ErrorsSayWhatToDoNext) {
         {"set without the channel",
          {"set", "_vc", "10"},
          kExitUsage,
-         {"e.g. set _velocity_command 1"}},
+         {"_velocity_command (112) needs a channel between its name and the value: channels 1 "
+          "to 2 (the controller has 2 motors), e.g. set _velocity_command 1 VALUE"}},
         {"a motor the controller lacks",
          {"get", "_velocity", "3"},
          kExitFailed,
