@@ -95,4 +95,14 @@ std::string ChannelOutsideNote(CKOVA_Interface& controller, SubIndexKind kind, i
            DescribeRange(*range);
 }
 
+std::optional<std::string> ChannelsToName(CKOVA_Interface& controller, const ObjectEntry* entry) {
+    if (entry == nullptr || !ChannelRangeOf(entry->subIndexKind, ControllerIdentity{})) {
+        return std::nullopt;
+    }
+    if (!controller.Identify()) {
+        return "a channel";
+    }
+    return DescribeRange(*ChannelRangeOf(entry->subIndexKind, controller.Identity()));
+}
+
 } // namespace kestrova::cli

@@ -34,4 +34,8 @@ std::string DescribeRange(const ChannelRange& range);
 // has, the sentence that says so; else empty.
 std::string ChannelOutsideNote(CKOVA_Interface& controller, SubIndexKind kind, int subIndex);
 
+// For a per-channel object named without its channel, the channels to choose from (as
+// DescribeRange says them, or "a channel" when the controller does not identify); else nothing.
+std::optional<std::string> ChannelsToName(CKOVA_Interface& controller, const ObjectEntry* entry);
+
 } // namespace kestrova::cli

@@ -19,6 +19,7 @@ constexpr const char* kUsage = "usage: monitor OBJECT[:SUB]... [--rate HZ] [--co
 struct MonitoredObject {
     ObjectRef object;
     int subIndex = 0;
+    bool subIndexGiven = false;
     bool asFloat = false;
 };
 
@@ -33,6 +34,7 @@ std::variant<MonitoredObject, std::string> ParseMonitoredObject(std::string_view
             return "sub-index must be 0 to 255, not '" + std::string(word.substr(colon + 1)) + "'";
         }
         monitored.subIndex = static_cast<int>(*subIndex);
+        monitored.subIndexGiven = true;
         name = word.substr(0, colon);
     }
     const auto object = ParseObjectArgument(name);
@@ -95,6 +97,39 @@ int ParseMonitorArguments(CliContext& context, std::vector<MonitoredObject>& obj
     return kExitOk;
 }
 
+// A per-channel object without its channel would only get error answers: the user learns
+// the channels instead, before the recording starts.
+int MissingChannel(CliContext& context, const std::vector<MonitoredObject>& objects,
+                   CKOVA_Interface& controller) {
+    for (const MonitoredObject& monitored : objects) {
+        const std::optional<std::string> channels =
+            monitored.subIndexGiven ? std::nullopt
+                                    : ChannelsToName(controller, monitored.object.entry);
+        if (channels) {
+            return UsageError(context, "monitor: " + ObjectLabel(monitored.object) +
+                                           " needs a channel after its name: " + *channels +
+                                           ", e.g. monitor " + monitored.object.entry->longName +
+                                           ":1");
+        }
+    }
+    return kExitOk;
+}
+
+void ReportFailedRead(CliContext& context, const MonitoredObject& monitored,
+                      CKOVA_Interface& controller) {
+    // Taken before the channel note, whose exchanges replace them.
+    const ExchangeFailure failure = controller.LastFailure();
+    const std::string reason = FailureWithHints(controller, context.link);
+    std::string note;
+    if (failure == ExchangeFailure::ErrorAnswer && monitored.object.entry != nullptr) {
+        note = ChannelOutsideNote(controller, monitored.object.entry->subIndexKind,
+                                  monitored.subIndex);
+    }
+    context.err << "kestrova-cli: reading " << ObjectLabel(monitored.object) << " sub-index "
+                << monitored.subIndex << " of " << DescribeTarget(context.link) << ": " << reason
+                << note << "\n";
+}
+
 } // namespace
 
 int RunMonitor(CliContext& context) {
@@ -107,16 +142,16 @@ int RunMonitor(CliContext& context) {
     if (const int status = OpenController(context, link); status != kExitOk) {
         return status;
     }
+    if (const int status = MissingChannel(context, objects, *link.controller); status != kExitOk) {
+        return status;
+    }
     SamplingLoop loop(options);
     for (bool first = true; loop.NextRound(); first = false) {
         std::vector<std::string> fields;
         for (const MonitoredObject& monitored : objects) {
             const std::optional<std::string> value = Sample(*link.controller, monitored);
             if (!value && FailureEndsWatch(first, link.controller->LastFailure())) {
-                context.err << "kestrova-cli: reading " << ObjectLabel(monitored.object)
-                            << " sub-index " << monitored.subIndex << " of "
-                            << DescribeTarget(context.link) << ": "
-                            << FailureWithHints(*link.controller, context.link) << "\n";
+                ReportFailedRead(context, monitored, *link.controller);
                 return kExitFailed;
             }
             fields.push_back(value.value_or(""));

@@ -95,20 +95,17 @@ int ExchangeFailed(CliContext& context, const char* verb, const ObjectRequest& r
 int MissingChannel(CliContext& context, const char* command, const ObjectRequest& request,
                    CKOVA_Interface& controller) {
     const ObjectEntry* entry = request.object.entry;
-    if (request.subIndexGiven || entry == nullptr ||
-        !ChannelRangeOf(entry->subIndexKind, ControllerIdentity{})) {
+    const std::optional<std::string> channels =
+        request.subIndexGiven ? std::nullopt : ChannelsToName(controller, entry);
+    if (!channels) {
         return kExitOk;
-    }
-    std::string channels = "a channel";
-    if (controller.Identify()) {
-        channels = DescribeRange(*ChannelRangeOf(entry->subIndexKind, controller.Identity()));
     }
     // "set _vc 1" takes the 1 for the value: the example shows where both go.
     const bool isSet = std::string_view(command) == "set";
     return UsageError(context, std::string(command) + ": " + ObjectLabel(request.object) +
                                    (isSet ? " needs a channel between its name and the value: "
                                           : " needs a channel after its name: ") +
-                                   channels + ", e.g. " + command + " " + entry->longName + " 1" +
+                                   *channels + ", e.g. " + command + " " + entry->longName + " 1" +
                                    (isSet ? " VALUE" : ""));
 }
 

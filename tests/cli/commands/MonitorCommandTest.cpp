@@ -106,12 +106,31 @@ TEST_F(MonitorCommandTest, WrongArgumentsAreUsageErrors) {
     }
 }
 
+// Nothing is recorded when a column could never be read; the user learns the channels there are.
 TEST_F(MonitorCommandTest, AnObjectThatCannotBeReadAtAllEndsTheMonitor) {
-    const CliRun run = Monitor({"_bv", "_v:3", "--count", "3"});
-    EXPECT_EQ(run.status, kExitFailed);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "kestrova-cli: reading _velocity (124) sub-index 3 of device 1 on " +
-                           device->SlavePath() + ": error answer\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"_bv", "_v:3", "--count", "3"},
+         kExitFailed,
+         "kestrova-cli: reading _velocity (124) sub-index 3 of device 1 on " + device->SlavePath() +
+             ": error answer; channel 3 does not exist: it takes channels 1 to 2 (the controller "
+             "has 2 motors)\n"},
+        {{"_bv", "_v", "--count", "3"},
+         kExitUsage,
+         "kestrova-cli: monitor: _velocity (124) needs a channel after its name: channels 1 to 2 "
+         "(the controller has 2 motors), e.g. monitor _velocity:1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const CliRun run = Monitor(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 TEST(MonitorLostFramesTest, AFrameLostLaterLeavesItsFieldEmpty) {
