@@ -101,6 +101,10 @@ bool CKOVA_CAN::Transact(const ObjectMessage& request, bool isWrite, WireValue& 
     return true;
 }
 
+std::string CKOVA_CAN::LinkFault() const {
+    return m_adapter.LinkFault();
+}
+
 void CKOVA_CAN::DropLateAnswers(int forMs) {
     const uint64_t deadline = TickCountMs() + static_cast<uint64_t>(std::max(forMs, 0));
     CanMessage late;

@@ -13,6 +13,9 @@ public:
     CKOVA_CAN(CCanChannel& adapter, std::string_view portName, int32_t deviceId,
               int32_t responseTimeoutMs);
 
+    // What the channel says of its last failure.
+    std::string LinkFault() const override;
+
 protected:
     // Waits the channel's own receive time-out, not the response time-out. An id above the
     // standard range is never sent.

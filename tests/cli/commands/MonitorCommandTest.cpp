@@ -154,7 +154,8 @@ TEST(MonitorLostFramesTest, AFrameLostLaterLeavesItsFieldEmpty) {
 }
 
 // A device unplugged while values are recorded: the rows taken stay, and the command ends with
-// the port's one line instead of writing empty rows until its count is done.
+// the port's one line instead of writing empty rows until its count is done. Behind a CAN
+// adapter the line says the same of the adapter's port.
 TEST(WatchingCommandsTest, EndWhenThePortFails) {
     test::TempDir dir;
     const std::string script = (dir / "vars.scr").string();
@@ -163,25 +164,45 @@ TEST(WatchingCommandsTest, EndWhenThePortFails) {
         {"monitor", "_bv", "--rate", "50", "--count", "100"},
         {"script", "vars", script, "--watch", "--rate", "50", "--count", "100"},
     };
-    for (const auto& command : commands) {
-        SCOPED_TRACE(command.front());
-        std::string error;
-        std::unique_ptr<sim::VirtualDevice> device =
-            sim::VirtualDevice::Start(sim::SimConfig{}, &error);
-        ASSERT_NE(device, nullptr) << error;
-        const std::string port = device->SlavePath();
-        ASSERT_EQ(RunOn(port, {"script", "download", script}).status, kExitOk);
-        std::thread unplug([&device] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            device.reset();
-        });
-        const CliRun run = RunOn(port, command);
-        unplug.join();
-        EXPECT_EQ(run.status, kExitFailed) << run.out;
-        EXPECT_GE(CsvRows(run.out).size(), 3u) << "the rows taken before stay: " << run.out;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_NE(run.err.find("of device 1 on " + port + ": "), std::string::npos) << run.err;
-        EXPECT_TRUE(run.err.ends_with(" (the device was disconnected)\n")) << run.err;
+    struct Link {
+        const char* name;
+        bool adapter;
+        bool slcan;
+    };
+    const Link links[] = {{"serial line", false, false},
+                          {"USB-CAN adapter", true, false},
+                          {"serial-line CAN adapter", false, true}};
+    for (const Link& link : links) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(link.name) + ": " + command.front());
+            sim::SimConfig config;
+            config.adapter = link.adapter;
+            config.slcan = link.slcan;
+            std::string error;
+            std::unique_ptr<sim::VirtualDevice> device = sim::VirtualDevice::Start(config, &error);
+            ASSERT_NE(device, nullptr) << error;
+            const std::string port = (link.slcan ? "slcan:" : "") + device->SlavePath();
+            std::vector<std::string> linkOptions = {"--port", port};
+            if (link.adapter || link.slcan) {
+                linkOptions.push_back("--can");
+            }
+            std::vector<std::string> download = linkOptions;
+            download.insert(download.end(), {"script", "download", script});
+            ASSERT_EQ(RunCommandLine(download).status, kExitOk);
+            std::thread unplug([&device] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                device.reset();
+            });
+            std::vector<std::string> arguments = linkOptions;
+            arguments.insert(arguments.end(), command.begin(), command.end());
+            const CliRun run = RunCommandLine(arguments);
+            unplug.join();
+            EXPECT_EQ(run.status, kExitFailed) << run.out;
+            EXPECT_GE(CsvRows(run.out).size(), 3u) << "the rows taken before stay: " << run.out;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_NE(run.err.find("of device 1 on " + port), std::string::npos) << run.err;
+            EXPECT_TRUE(run.err.ends_with(" (the device was disconnected)\n")) << run.err;
+        }
     }
 }
 

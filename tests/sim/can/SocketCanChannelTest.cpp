@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <linux/can.h>
 #include <mutex>
 #include <poll.h>
@@ -297,6 +299,8 @@ TEST_F(SocketCanChannelTest, ABusThatWentAwayFailsTheLink) {
     int32_t product = 0;
     EXPECT_FALSE(five.GetVal(product, obj::kProductId, 0));
     EXPECT_EQ(five.LastFailure(), ExchangeFailure::NotSent);
+    // The socket's own error reaches the connection's account of the failure.
+    EXPECT_EQ(five.LinkFault(), std::strerror(EPIPE));
 }
 
 TEST(SocketCanOpenTest, ASocketThatDidNotOpenSaysWhy) {
@@ -312,6 +316,7 @@ TEST(SocketCanOpenTest, ASocketThatDidNotOpenSaysWhy) {
     message.identifier = 1;
     EXPECT_FALSE(channel.SendCanMessage(message));
     EXPECT_EQ(channel.TryReceiveCanMessage(message), CanReceive::LinkFailed);
+    EXPECT_EQ(CKOVA_CAN(channel, "can9", 1, 30).LinkFault(), "no network interface");
 }
 
 } // namespace

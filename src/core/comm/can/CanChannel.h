@@ -53,6 +53,8 @@ public:
     // Bit/s, from the table of the scan settings.
     virtual CanSetUp SetUpBitRate(int32_t bitRate) = 0;
     virtual bool IsLinkOpen() const = 0;
+    // Why the link last failed, in a few words; empty when the channel cannot tell.
+    virtual std::string LinkFault() const { return {}; }
 };
 
 } // namespace kestrova

@@ -67,7 +67,12 @@ bool CSlcanChannel::ReadMore(uint64_t deadlineMs) {
     return true;
 }
 
+std::string CSlcanChannel::LinkFault() const {
+    return m_frameRefused ? "the adapter refused the frame" : m_stream->LinkFault();
+}
+
 bool CSlcanChannel::SendCanMessage(const CanMessage& message) {
+    m_frameRefused = false;
     if (message.identifier > kLargestStandardCanId) {
         return false;
     }
@@ -105,6 +110,7 @@ CanReceive CSlcanChannel::TryReceiveCanMessage(CanMessage& message) {
         const bool bell = scan.kind == SlcanScan::Bell;
         m_input.erase(m_input.begin(), m_input.begin() + static_cast<ptrdiff_t>(scan.count));
         if (bell) {
+            m_frameRefused = true;
             return CanReceive::LinkFailed;
         }
         if (line.kind == SlcanLineKind::Malformed) {

@@ -33,6 +33,8 @@ public:
     // Close, `S`, open. A rate the protocol lacks fails before anything is sent.
     CanSetUp SetUpBitRate(int32_t bitRate) override;
     bool IsLinkOpen() const override { return m_stream->IsOpen(); }
+    // A refused frame, or what the stream says of its failure.
+    std::string LinkFault() const override;
 
 private:
     enum class CommandResult { Accepted, Refused, NoAnswer, LinkFailed };
@@ -49,6 +51,7 @@ private:
     int m_receiveTimeoutMs;
     std::vector<uint8_t> m_input;
     bool m_channelOpen = false;
+    bool m_frameRefused = false;
 };
 
 } // namespace kestrova

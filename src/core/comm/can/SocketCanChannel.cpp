@@ -61,6 +61,21 @@ bool SetRawFilter(int fd, std::span<const uint32_t> ids) {
                         static_cast<socklen_t>(filters.size() * sizeof(can_filter))) == 0;
 }
 
+// The errors a live interface gives, in the words of someone at the bench.
+std::string SocketErrorText(int error) {
+    switch (error) {
+    case ENETDOWN:
+        return "the interface is down";
+    case ENODEV:
+    case ENXIO:
+        return "the interface was removed";
+    case ENOBUFS:
+        return "the send queue is full (does any node acknowledge frames?)";
+    default:
+        return std::strerror(error);
+    }
+}
+
 } // namespace
 
 CanSocketMaker SystemCanSockets() {
@@ -94,7 +109,11 @@ bool CSocketCanChannel::SendCanMessage(const CanMessage& message) {
     frame.can_id = message.identifier;
     frame.can_dlc = std::min<uint8_t>(message.length, CAN_MAX_DLEN);
     std::copy_n(message.data.begin(), frame.can_dlc, frame.data);
+    m_linkFault.clear();
     const ssize_t written = ::send(m_fd, &frame, sizeof frame, MSG_NOSIGNAL);
+    if (written < 0) {
+        m_linkFault = SocketErrorText(errno);
+    }
     return written == static_cast<ssize_t>(sizeof frame);
 }
 
@@ -109,6 +128,7 @@ CanReceive CSocketCanChannel::TryReceiveCanMessage(CanMessage& message) {
         pollfd fd{m_fd, POLLIN, 0};
         const int ready = ::poll(&fd, 1, waitMs);
         if (ready < 0 && errno != EINTR) {
+            m_linkFault = SocketErrorText(errno);
             return CanReceive::LinkFailed;
         }
         if (ready == 0) {
@@ -120,6 +140,7 @@ CanReceive CSocketCanChannel::TryReceiveCanMessage(CanMessage& message) {
         can_frame frame{};
         const ssize_t got = ::recv(m_fd, &frame, sizeof frame, MSG_DONTWAIT);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+            m_linkFault = got == 0 ? "the socket was closed" : SocketErrorText(errno);
             return CanReceive::LinkFailed;
         }
         if (got < 0) {

@@ -49,6 +49,8 @@ public:
     // Never fails: the kernel's rate is the bus's; a different one comes back as a warning.
     CanSetUp SetUpBitRate(int32_t bitRate) override;
     bool IsLinkOpen() const override { return m_fd >= 0; }
+    // The socket's last send or receive error in words, or why it did not open.
+    std::string LinkFault() const override { return m_fd < 0 ? m_failure : m_linkFault; }
 
 private:
     std::string m_interface;
@@ -56,6 +58,7 @@ private:
     int m_receiveTimeoutMs;
     int m_fd = -1;
     std::string m_failure;
+    std::string m_linkFault;
     std::optional<uint32_t> m_filteredId;
 };
 

@@ -49,6 +49,7 @@ public:
     void PurgeLink() override { m_link->Purge(); }
     void DropWaitingInput() override { kestrova::DropWaitingInput(*m_link); }
     bool IsLinkOpen() const override { return m_link->IsOpen(); }
+    std::string LinkFault() const override { return m_link->LinkFault(); }
     CCommInterface& Link() { return *m_link; }
 
 private:
