@@ -26,9 +26,8 @@ constexpr const char* kLinkOptionsHelp =
     "  --can-bitrate KBIT  CAN bit rate (default 1000)\n"
     "  --timeout MS        response time-out of serial links "
     "(default 30; a scan's\n"
-    "                      default is the settings' trTimeout); CAN\n"
-    "                      exchanges wait the adapter's own "
-    "33 ms\n"
+    "                      default is the settings' trTimeout); CAN exchanges wait\n"
+    "                      the adapter's own 33 ms\n"
     "  --version           print the version and exit\n";
 
 void PrintHelp(std::ostream& out) {

@@ -253,8 +253,8 @@ TEST_F(CliEdgesTest, EdgeCases) {
          [](T&) { return std::vector<std::string>{"--help"}; },
          kExitOk,
          {"--timeout MS        response time-out of serial links (default 30; a scan's\n"
-          "                      default is the settings' trTimeout); CAN\n"
-          "                      exchanges wait the adapter's own 33 ms\n"},
+          "                      default is the settings' trTimeout); CAN exchanges wait\n"
+          "                      the adapter's own 33 ms\n"},
          {}},
         {"scan range from device id 0 behind an adapter",
          [](T& t) {
