@@ -52,6 +52,8 @@ def scan(ports=None, ids=range(1, 3), baud=None, timeout_ms=30):
     of the machine, and its FTDI adapters).
     ids: the device ids to ask on each link, a contiguous range (default 1 and 2).
     baud: the one rate to try (None: the settings' choice, every rate by default).
+    timeout_ms: how long each id's answer is awaited; raise it behind a serial server across a
+    network.
     The CAN bit rate for adapters comes from the settings file, as for kestrova-cli scan. A CAN
     interface that runs at another bit rate than that is named in a RuntimeWarning.
     """
