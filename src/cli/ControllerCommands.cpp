@@ -1,9 +1,9 @@
 #include "ControllerCommands.h"
-#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
 #include "ObjectArgument.h"
+#include "UsageError.h"
 #include "config/SystemCommands.h"
 #include "monitor/ControllerListRules.h"
 #include "monitor/MotorLampLabels.h"

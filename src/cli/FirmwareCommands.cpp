@@ -1,10 +1,10 @@
 #include "FirmwareCommands.h"
-#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
 #include "ObjectArgument.h"
 #include "TerminalDownloadPage.h"
+#include "UsageError.h"
 #include "comm/transport/SerialCOM.h"
 #include "firmware/FirmwareDownload.h"
 #include "firmware/FirmwareInfo.h"

@@ -1,10 +1,10 @@
 #include "MonitorCommand.h"
-#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
 #include "ObjectArgument.h"
 #include "SamplingLoop.h"
+#include "UsageError.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
 #include "MotorCommands.h"
-#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
 #include "KOVA/EmergencyStop.h"
 #include "ObjectArgument.h"
+#include "UsageError.h"
 #include "objects/ObjectDictionary.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "ObjectCommands.h"
-#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
 #include "ObjectArgument.h"
+#include "UsageError.h"
 #include "comm/scan/ModelName.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "ScanCommands.h"
-#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "ObjectArgument.h"
+#include "UsageError.h"
 #include "comm/can/CanChannelOpen.h"
 #include "comm/can/SlcanAdapters.h"
 #include "comm/can/SocketCanInterfaces.h"

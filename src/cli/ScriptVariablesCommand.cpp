@@ -1,11 +1,11 @@
 #include "ScriptVariablesCommand.h"
-#include "UsageError.h"
 
 #include "ControllerLink.h"
 #include "FailureHints.h"
 #include "ObjectArgument.h"
 #include "SamplingLoop.h"
 #include "ScriptCommands.h"
+#include "UsageError.h"
 #include "objects/ObjectDictionary.h"
 #include "script/ScriptBuildFiles.h"
 #include "script/ScriptImage.h"
