@@ -70,7 +70,7 @@ std::string SocketErrorText(int error) {
     case ENXIO:
         return "the interface was removed";
     case ENOBUFS:
-        return "the send queue is full (does any node acknowledge frames?)";
+        return "the send queue is full: does any node acknowledge frames?";
     default:
         return std::strerror(error);
     }
