@@ -49,7 +49,8 @@ def test_a_refused_connection_raises_port_error_with_the_reason(server):
 
 @pytest.mark.parametrize("kind", ["tcp", "rfc2217"])
 def test_scan_gives_the_network_port_to_connect_to(server, settings_home, kind):
-    found = kestrova.scan([server.name(kind)], ids=range(1, 3))
+    # Each answer crosses the server twice: a busy machine may take longer than the usual 30 ms.
+    found = kestrova.scan([server.name(kind)], ids=range(1, 3), timeout_ms=200)
     assert [(f.port, f.id, f.product_id) for f in found] == [(server.name(kind), 1, 102)]
     with kestrova.connect(found[0].port, timeout_ms=200) as controller:
         assert controller.get("_pid") == 102
