@@ -76,8 +76,10 @@ protected:
     std::string Network() const {
         return GetParam() == Accepter::Tcp ? m_server->TcpName() : m_server->Rfc2217Name();
     }
+    // Each answer crosses the server twice, and a new connection may wait while the server
+    // lets the last one go: more than the usual 30 ms, so a busy machine does not fail them.
     CliRun OnNetwork(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), {"--port", Network()});
+        arguments.insert(arguments.begin(), {"--port", Network(), "--timeout", "200"});
         return RunCommandLine(arguments);
     }
     // The same on the pseudo-terminal itself, with ser2net out of the way.
