@@ -4,6 +4,7 @@
 #include "FailureHints.h"
 #include "KOVA/EmergencyStop.h"
 #include "comm/can/CanChannel.h"
+#include "comm/can/CanChannelOpen.h"
 #include "comm/transport/SerialCOM.h"
 
 #include <pybind11/stl.h>
@@ -54,6 +55,10 @@ void CheckLinkOptions(const cli::LinkOptions& options) {
     }
     if (!IsSupportedBaudRate(static_cast<uint32_t>(options.baud))) {
         throw py::value_error("unsupported baud rate " + std::to_string(options.baud));
+    }
+    if (!options.can && IsCanChannelName(options.port)) {
+        throw py::value_error(options.port + " is a CAN channel: open it with can=True and the "
+                                             "id of the controller on its bus");
     }
 }
 

@@ -68,6 +68,13 @@ int OpenController(CliContext& context, ControllerLink& link) {
     if (options.can) {
         return OpenCanController(context, link);
     }
+    // Without --can the path after "slcan:" would be looked for as a file of that name.
+    if (IsCanChannelName(options.port)) {
+        context.err << "kestrova-cli: " << options.port
+                    << " is a CAN channel: add --can, with the --id of the controller on its "
+                       "bus\n";
+        return kExitUsage;
+    }
     ByteStreamOpen opened = OpenByteStream(options.port, static_cast<uint32_t>(options.baud));
     if (!opened.stream) {
         context.err << "kestrova-cli: cannot open port " << options.port << ": " << opened.failure

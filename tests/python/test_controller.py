@@ -87,6 +87,9 @@ def test_spoilt_answers_raise_bad_frame_error():
     (dict(port="/dev/null", id=300), ValueError, "id must be 0 to 255"),
     (dict(port="/dev/null", timeout_ms=0), ValueError, "timeout_ms"),
     (dict(port="/dev/null", can=True, can_bitrate=300), ValueError, "CAN bit rate 300"),
+    (dict(port="slcan:/dev/ttyACM0"), ValueError,
+     "slcan:/dev/ttyACM0 is a CAN channel: open it with can=True"),
+    (dict(port="socketcan:can0"), ValueError, "socketcan:can0 is a CAN channel"),
 ])
 def test_connect_failures(arguments, error, words):
     with pytest.raises(error) as raised:

@@ -91,6 +91,12 @@ TEST_F(ControllerCommandsTest, ErrorsSayWhatToDoNext) {
          {"no answer; check the baud rate (--baud 9600)", "(--can)", "(--id 1)",
           "no other program reads " + port, "kestrova-cli scan"}},
         {"a wrong id", {"--id", "7", "get", "_vendor_id"}, kExitFailed, {"(--id 7)"}},
+        {"a CAN channel without --can",
+         {"--port", "slcan:" + port, "info"},
+         kExitUsage,
+         {"slcan:" + port +
+          " is a CAN channel: add --can, with the --id of the controller on "
+          "its bus"}},
         {"a wrong id behind an adapter",
          {"--port", adapter->SlavePath(), "--can", "--id", "9", "info"},
          kExitFailed,
