@@ -55,7 +55,9 @@ def scan(ports=None, ids=range(1, 3), baud=None, timeout_ms=30):
     timeout_ms: how long each id's answer is awaited; raise it behind a serial server across a
     network.
     The CAN bit rate for adapters comes from the settings file, as for kestrova-cli scan. A CAN
-    interface that runs at another bit rate than that is named in a RuntimeWarning.
+    interface that runs at another bit rate than that is named in a RuntimeWarning, and so is a
+    port of ``ports`` that could not be opened, or one that another program holds, with the
+    reason.
     """
     if isinstance(ports, str):
         ports = [ports]

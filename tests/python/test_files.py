@@ -89,6 +89,14 @@ def test_scan_at_another_rate_finds_nothing(sim_port, settings_home):
     assert kestrova.scan(sim_port, ids=[1], baud=9600) == []
 
 
+def test_scan_warns_of_a_named_port_it_could_not_open(sim_port, settings_home):
+    with pytest.warns(RuntimeWarning) as warned:
+        found = kestrova.scan(["/nonexistent/tty", sim_port], ids=[1], baud=115200)
+    assert [f.port for f in found] == [sim_port]
+    assert [str(w.message) for w in warned] == [
+        "/nonexistent/tty was not scanned: No such file or directory"]
+
+
 @pytest.mark.parametrize("arguments, words", [
     (dict(ids=[]), "empty"),
     (dict(ids=[1, 3]), "contiguous"),

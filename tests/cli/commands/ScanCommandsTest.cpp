@@ -325,6 +325,12 @@ TEST_F(ScanCommandsTest, APortAnotherProgramHoldsIsShownBusyAndNotOpened) {
     const CliRun info = RunCommandLine({"--port", peer.SlavePath(), "info"});
     EXPECT_EQ(info.status, kExitFailed);
     EXPECT_EQ(info.err, "kestrova-cli: cannot open port " + peer.SlavePath() + ": " + busy + "\n");
+    const CliRun scan = RunCommandLine({"scan", "--port", peer.SlavePath()});
+    EXPECT_EQ(scan.status, kExitFailed);
+    EXPECT_NE(scan.err.find("kestrova-cli: warning: " + peer.SlavePath() +
+                            " was not scanned: " + busy + "\n"),
+              std::string::npos)
+        << scan.err;
     EXPECT_TRUE(peer.Received().empty());
 
     owner.Stop();

@@ -208,7 +208,10 @@ TEST_F(SlcanCommandsTest, SocketCanOnAKernelWithoutCan) {
                        "no CAN support (AF_CAN)\n");
     const CliRun scan = Run({"scan", "--port", "socketcan:can0"});
     EXPECT_EQ(scan.status, kExitFailed);
+    // The scan says why the channel it was given was not scanned.
     EXPECT_EQ(scan.err, "scanning can0 as a CAN interface\n"
+                        "kestrova-cli: warning: socketcan:can0 was not scanned: this kernel has "
+                        "no CAN support (AF_CAN)\n"
                         "kestrova-cli: no controller found on 0 serial port(s), 1 CAN channel(s) "
                         "(ids 1 to 2)\n");
 }

@@ -12,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kestrova {
@@ -278,6 +281,36 @@ TEST_F(ScanDevicesTest, PortHeldByAnotherProgramIsSkipped) {
     EXPECT_EQ(Scan({device.SlavePath()}), 0);
     EXPECT_TRUE(steps.empty()) << "nothing is tried on it";
     EXPECT_TRUE(device.Requests().empty());
+    // Even a port the machine merely lists is named when a program holds it: the user can act.
+    // (Held by this very process, the port's lock names no other program.)
+    EXPECT_EQ(registry.ScanWarnings(),
+              std::vector<std::string>{device.SlavePath() +
+                                       " was not scanned: in use by another program"});
+}
+
+// A port the user named that cannot be had is told with the reason; a listed port that is
+// merely absent is not (a machine lists serial ports without hardware behind them).
+TEST_F(ScanDevicesTest, PortsNamedButNotScannedAreToldWithTheReason) {
+    sim::VirtualDevice& good = Start({{1, 102}});
+    // Bound but not listening: a connection to it is refused, and nothing else can take it.
+    const int refusing = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string network = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const std::string missing = "/dev/kestrova-no-such-named-port";
+
+    ScanSources sources;
+    sources.serialPorts = {"/dev/kestrova-no-such-port", missing, network, good.SlavePath()};
+    sources.namedPorts = {missing, network, good.SlavePath()};
+    EXPECT_EQ(ScanDevices(registry, settings, sources), 1);
+    ::close(refusing);
+    EXPECT_EQ(registry.ScanWarnings(),
+              (std::vector<std::string>{missing + " was not scanned: No such file or directory",
+                                        network + " was not scanned: connection refused"}));
 }
 
 TEST_F(ScanDevicesTest, TwoScansLeakNoDescriptor) {

@@ -14,6 +14,7 @@
 #include "comm/transport/UsbFtdi.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <set>
 
@@ -39,9 +40,11 @@ public:
     void FtdiAdapters(const std::shared_ptr<FtdiAccess>& ftdi);
     void CanChannels(const ScanSources& sources);
     void SerialAdapters(const std::vector<std::string>& ports);
-    void SerialControllers(const std::vector<std::string>& ports);
+    void SerialControllers(const std::vector<std::string>& ports,
+                           const std::set<std::string>& namedPorts);
 
 private:
+    void WarnNotScanned(const std::string& port, const std::string& reason);
     void Report(ScanStep::Stage stage, const std::string& linkName, int32_t baud,
                 std::optional<int64_t> id);
     // True when a controller was found behind the channel and the registry took it.
@@ -69,6 +72,21 @@ bool PortIsFree(const std::string& path) {
     return opened;
 }
 
+// Why a serial port cannot be had, or nothing when it can. `worthTelling` is set for the
+// reasons a user can act on even for a port the machine merely lists: another program holds
+// it, or permission is lacking (a serial port without hardware behind it fails otherwise).
+std::optional<std::string> SerialPortFailure(const std::string& path, bool& worthTelling) {
+    CSerialCOM check(path, kAvailabilityCheckBaud);
+    if (check.Open()) {
+        check.Close();
+        return std::nullopt;
+    }
+    const int error = check.LastErrno();
+    worthTelling =
+        check.Holder().has_value() || error == EACCES || error == EPERM || error == EBUSY;
+    return SerialOpenFailure(check);
+}
+
 // The rate a progress step names: none for a raw TCP port, whose server's line keeps its own.
 int32_t ReportedBaud(std::string_view port, int32_t baud) {
     return port.starts_with(kTcpPortPrefix) ? 0 : baud;
@@ -85,13 +103,17 @@ std::vector<int32_t> BaudRatesFor(const std::string& path, int comBaudrate) {
 
 // A serial port that will not open fails every probe step on its own, as it always did; a
 // network port that cannot be reached is given up at once instead of once per id and rate.
-std::unique_ptr<CCommInterface> OpenForProbe(const std::string& path, int32_t baud) {
+ByteStreamOpen OpenForProbe(const std::string& path, int32_t baud) {
     if (IsNetPortName(path)) {
-        return OpenByteStream(path, static_cast<uint32_t>(baud)).stream;
+        return OpenByteStream(path, static_cast<uint32_t>(baud));
     }
     auto port = std::make_unique<CSerialCOM>(path, static_cast<uint32_t>(baud));
     port->Open();
-    return port;
+    return {std::move(port), {}};
+}
+
+void Scanner::WarnNotScanned(const std::string& port, const std::string& reason) {
+    m_registry.AddScanWarning(port + " was not scanned: " + reason);
 }
 
 void Scanner::Report(ScanStep::Stage stage, const std::string& linkName, int32_t baud,
@@ -172,6 +194,7 @@ void Scanner::CanChannels(const ScanSources& sources) {
         Report(stage, linkName, 0, std::nullopt);
         CanChannelOpen opened = sources.openCanChannel(name);
         if (!opened.channel) {
+            WarnNotScanned(name, opened.failure);
             continue;
         }
         if (KeepAdapterIfUsed(std::move(opened.channel), stage, linkName, name,
@@ -212,20 +235,32 @@ void Scanner::SerialAdapters(const std::vector<std::string>& ports) {
     }
 }
 
-void Scanner::SerialControllers(const std::vector<std::string>& ports) {
+void Scanner::SerialControllers(const std::vector<std::string>& ports,
+                                const std::set<std::string>& namedPorts) {
     for (const std::string& path : ports) {
         // The exclusive lock already keeps such a port from opening; this says so plainly.
-        if (m_portsKeptByAdapters.contains(path) || !PortIsFree(path)) {
+        if (m_portsKeptByAdapters.contains(path)) {
             continue;
+        }
+        if (!IsNetPortName(path)) {
+            bool worthTelling = false;
+            if (const auto failure = SerialPortFailure(path, worthTelling)) {
+                if (worthTelling || namedPorts.contains(path)) {
+                    WarnNotScanned(path, *failure);
+                }
+                continue;
+            }
         }
         const std::string linkName = LinkNameOf(path);
         for (int32_t baud : BaudRatesFor(path, m_settings.comBaudrate)) {
-            std::unique_ptr<CCommInterface> transport = OpenForProbe(path, baud);
-            if (!transport) {
+            ByteStreamOpen opened = OpenForProbe(path, baud);
+            if (!opened.stream) {
                 Report(ScanStep::Stage::SerialPort, linkName, ReportedBaud(path, baud),
                        std::nullopt);
+                WarnNotScanned(path, opened.failure);
                 break;
             }
+            std::unique_ptr<CCommInterface> transport = std::move(opened.stream);
             transport->SetTimeouts(kProbeReadTimeoutMs, kProbeWriteTimeoutMs, 0);
             transport->Write(kWakeUpLine);
             CCommInterface& line = *transport;
@@ -257,6 +292,7 @@ std::string ControllerDisplayName(std::string_view linkName, int64_t deviceId,
 
 ScanSources NamedScanSources(std::vector<std::string> ports) {
     ScanSources sources;
+    sources.namedPorts = {ports.begin(), ports.end()};
     sources.canChannels = TakeCanChannelNames(ports);
     sources.serialPorts = std::move(ports);
     return sources;
@@ -283,7 +319,7 @@ int ScanDevices(CConnectionRegistry& registry, const ScanSettings& settings,
     scanner.FtdiAdapters(sources.ftdi);
     scanner.CanChannels(sources);
     scanner.SerialAdapters(sources.serialPorts);
-    scanner.SerialControllers(sources.serialPorts);
+    scanner.SerialControllers(sources.serialPorts, sources.namedPorts);
     return static_cast<int>(registry.Controllers().size());
 }
 

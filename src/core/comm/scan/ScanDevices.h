@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct ScanSources {
     std::shared_ptr<FtdiAccess> ftdi; // none: no FTDI adapters are looked for
     std::vector<std::string> serialPorts;
     std::vector<std::string> canChannels{}; // "socketcan:NAME", "slcan:PATH"
+    // The ports the user named (scanPorts, scan --port): one that cannot be opened is a scan
+    // warning with the reason. A port the machine lists is told only when it is busy or
+    // refused for lack of permission.
+    std::set<std::string> namedPorts{};
     // How a CAN channel of the list is opened; tests put their own sockets behind the names.
     std::function<CanChannelOpen(std::string_view portName)> openCanChannel = OpenCanChannel;
 };
