@@ -56,8 +56,8 @@ def scan(ports=None, ids=range(1, 3), baud=None, timeout_ms=30):
     network.
     The CAN bit rate for adapters comes from the settings file, as for kestrova-cli scan. A CAN
     interface that runs at another bit rate than that is named in a RuntimeWarning, and so is a
-    port of ``ports`` that could not be opened, or one that another program holds, with the
-    reason.
+    port of ``ports`` that could not be opened, or a USB serial port of the machine that another
+    program holds, with the reason.
     """
     if isinstance(ports, str):
         ports = [ports]

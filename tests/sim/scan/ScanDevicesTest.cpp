@@ -281,11 +281,18 @@ TEST_F(ScanDevicesTest, PortHeldByAnotherProgramIsSkipped) {
     EXPECT_EQ(Scan({device.SlavePath()}), 0);
     EXPECT_TRUE(steps.empty()) << "nothing is tried on it";
     EXPECT_TRUE(device.Requests().empty());
-    // Even a port the machine merely lists is named when a program holds it: the user can act.
-    // (Held by this very process, the port's lock names no other program.)
+    // A built-in port held for good (a serial console's getty) is not told at every scan; a
+    // plugged-in one is, since the user can act: another program took their device. (Held by
+    // this very process, the port's lock names no other program.)
+    EXPECT_TRUE(registry.ScanWarnings().empty());
+    ScanSources plugged;
+    plugged.serialPorts = {device.SlavePath()};
+    plugged.usbPorts = {device.SlavePath()};
+    EXPECT_EQ(ScanDevices(registry, settings, plugged), 0);
     EXPECT_EQ(registry.ScanWarnings(),
               std::vector<std::string>{device.SlavePath() +
                                        " was not scanned: in use by another program"});
+    EXPECT_TRUE(device.Requests().empty());
 }
 
 // A port the user named that cannot be had is told with the reason; a listed port that is

@@ -40,8 +40,7 @@ public:
     void FtdiAdapters(const std::shared_ptr<FtdiAccess>& ftdi);
     void CanChannels(const ScanSources& sources);
     void SerialAdapters(const std::vector<std::string>& ports);
-    void SerialControllers(const std::vector<std::string>& ports,
-                           const std::set<std::string>& namedPorts);
+    void SerialControllers(const ScanSources& sources);
 
 private:
     void WarnNotScanned(const std::string& port, const std::string& reason);
@@ -74,7 +73,7 @@ bool PortIsFree(const std::string& path) {
 
 // Why a serial port cannot be had, or nothing when it can. `worthTelling` is set for the
 // reasons a user can act on even for a port the machine merely lists: another program holds
-// it, or permission is lacking (a serial port without hardware behind it fails otherwise).
+// it, or permission is lacking.
 std::optional<std::string> SerialPortFailure(const std::string& path, bool& worthTelling) {
     CSerialCOM check(path, kAvailabilityCheckBaud);
     if (check.Open()) {
@@ -235,9 +234,8 @@ void Scanner::SerialAdapters(const std::vector<std::string>& ports) {
     }
 }
 
-void Scanner::SerialControllers(const std::vector<std::string>& ports,
-                                const std::set<std::string>& namedPorts) {
-    for (const std::string& path : ports) {
+void Scanner::SerialControllers(const ScanSources& sources) {
+    for (const std::string& path : sources.serialPorts) {
         // The exclusive lock already keeps such a port from opening; this says so plainly.
         if (m_portsKeptByAdapters.contains(path)) {
             continue;
@@ -245,7 +243,8 @@ void Scanner::SerialControllers(const std::vector<std::string>& ports,
         if (!IsNetPortName(path)) {
             bool worthTelling = false;
             if (const auto failure = SerialPortFailure(path, worthTelling)) {
-                if (worthTelling || namedPorts.contains(path)) {
+                if (sources.namedPorts.contains(path) ||
+                    (worthTelling && sources.usbPorts.contains(path))) {
                     WarnNotScanned(path, *failure);
                 }
                 continue;
@@ -307,6 +306,11 @@ ScanSources MachineScanSources(const std::vector<std::string>& extraPorts, bool 
     const std::vector<SerialPortInfo> ports = ListSerialPorts(sources.serialPorts);
     sources.ftdi = MakeSystemFtdiAccess();
     sources.serialPorts = SerialPortPaths(ports);
+    for (const SerialPortInfo& port : ports) {
+        if (port.usbVendorId >= 0) {
+            sources.usbPorts.insert(port.path);
+        }
+    }
     sources.canChannels =
         CanChannelsToScan(ListCanInterfaces(sysClassNet), ports, sources.canChannels);
     return sources;
@@ -319,7 +323,7 @@ int ScanDevices(CConnectionRegistry& registry, const ScanSettings& settings,
     scanner.FtdiAdapters(sources.ftdi);
     scanner.CanChannels(sources);
     scanner.SerialAdapters(sources.serialPorts);
-    scanner.SerialControllers(sources.serialPorts, sources.namedPorts);
+    scanner.SerialControllers(sources);
     return static_cast<int>(registry.Controllers().size());
 }
 

@@ -26,9 +26,12 @@ struct ScanSources {
     std::vector<std::string> serialPorts;
     std::vector<std::string> canChannels{}; // "socketcan:NAME", "slcan:PATH"
     // The ports the user named (scanPorts, scan --port): one that cannot be opened is a scan
-    // warning with the reason. A port the machine lists is told only when it is busy or
-    // refused for lack of permission.
+    // warning with the reason.
     std::set<std::string> namedPorts{};
+    // Plugged-in (USB) ports the machine lists: told only when another program holds one or
+    // permission is lacking. A built-in port is not told: a serial console's getty holds it
+    // for good.
+    std::set<std::string> usbPorts{};
     // How a CAN channel of the list is opened; tests put their own sockets behind the names.
     std::function<CanChannelOpen(std::string_view portName)> openCanChannel = OpenCanChannel;
 };
