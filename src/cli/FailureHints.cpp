@@ -95,6 +95,17 @@ std::string ChannelOutsideNote(CKOVA_Interface& controller, SubIndexKind kind, i
            DescribeRange(*range);
 }
 
+std::string ObjectFailureWithHints(CKOVA_Interface& controller, const LinkOptions& link,
+                                   const ObjectEntry* entry, int subIndex) {
+    // Taken before the channel note, whose exchanges replace them.
+    const ExchangeFailure failure = controller.LastFailure();
+    std::string text = FailureWithHints(failure, controller.LinkFault(), link);
+    if (failure == ExchangeFailure::ErrorAnswer && entry != nullptr) {
+        text += ChannelOutsideNote(controller, entry->subIndexKind, subIndex);
+    }
+    return text;
+}
+
 std::optional<std::string> ChannelsToName(CKOVA_Interface& controller, const ObjectEntry* entry) {
     if (entry == nullptr || !ChannelRangeOf(entry->subIndexKind, ControllerIdentity{})) {
         return std::nullopt;

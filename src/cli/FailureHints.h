@@ -34,6 +34,11 @@ std::string DescribeRange(const ChannelRange& range);
 // has, the sentence that says so; else empty.
 std::string ChannelOutsideNote(CKOVA_Interface& controller, SubIndexKind kind, int subIndex);
 
+// What a failed read or write of this object says: the failure with its hints, and after an
+// error answer the channel note. Reads the failure before the note's own exchanges.
+std::string ObjectFailureWithHints(CKOVA_Interface& controller, const LinkOptions& link,
+                                   const ObjectEntry* entry, int subIndex);
+
 // For a per-channel object named without its channel, the channels to choose from (as
 // DescribeRange says them, or "a channel" when the controller does not identify); else nothing.
 std::optional<std::string> ChannelsToName(CKOVA_Interface& controller, const ObjectEntry* entry);

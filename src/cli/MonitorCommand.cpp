@@ -117,17 +117,11 @@ int MissingChannel(CliContext& context, const std::vector<MonitoredObject>& obje
 
 void ReportFailedRead(CliContext& context, const MonitoredObject& monitored,
                       CKOVA_Interface& controller) {
-    // Taken before the channel note, whose exchanges replace them.
-    const ExchangeFailure failure = controller.LastFailure();
-    const std::string reason = FailureWithHints(controller, context.link);
-    std::string note;
-    if (failure == ExchangeFailure::ErrorAnswer && monitored.object.entry != nullptr) {
-        note = ChannelOutsideNote(controller, monitored.object.entry->subIndexKind,
-                                  monitored.subIndex);
-    }
     context.err << "kestrova-cli: reading " << ObjectLabel(monitored.object) << " sub-index "
-                << monitored.subIndex << " of " << DescribeTarget(context.link) << ": " << reason
-                << note << "\n";
+                << monitored.subIndex << " of " << DescribeTarget(context.link) << ": "
+                << ObjectFailureWithHints(controller, context.link, monitored.object.entry,
+                                          monitored.subIndex)
+                << "\n";
 }
 
 } // namespace

@@ -77,15 +77,10 @@ std::string Where(const CliContext& context, const ObjectRequest& request) {
 
 int ExchangeFailed(CliContext& context, const char* verb, const ObjectRequest& request,
                    CKOVA_Interface& controller) {
-    // Taken before the channel note, whose exchanges replace them.
-    const ExchangeFailure failure = controller.LastFailure();
-    const std::string linkFault = controller.LinkFault();
-    std::string note;
-    if (failure == ExchangeFailure::ErrorAnswer && request.object.entry != nullptr) {
-        note = ChannelOutsideNote(controller, request.object.entry->subIndexKind, request.subIndex);
-    }
     context.err << "kestrova-cli: " << verb << " " << Where(context, request) << ": "
-                << FailureWithHints(failure, linkFault, context.link) << note << "\n";
+                << ObjectFailureWithHints(controller, context.link, request.object.entry,
+                                          request.subIndex)
+                << "\n";
     return kExitFailed;
 }
 

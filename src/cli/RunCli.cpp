@@ -116,10 +116,8 @@ public:
 private:
     bool ParseValueOption(std::string_view name, std::optional<std::string_view> inlineValue,
                           LinkOptions& link) {
-        const bool known =
-            name == "--port" || std::any_of(std::begin(kNumberOptions), std::end(kNumberOptions),
-                                            [&](auto& o) { return o.name == name; });
-        if (!known) {
+        // --can, the one link option without a value, never reaches here.
+        if (!IsLinkOption(name)) {
             return Usage("unknown option " + std::string(name) + " (see --help)");
         }
         if (!inlineValue && m_next + 1 >= m_arguments.size()) {

@@ -59,31 +59,30 @@ private:
     std::set<std::string> m_portsKeptByAdapters;
 };
 
-// Another program (or a kept adapter) holding the port makes the exclusive open fail. A network
-// port is asked by connecting to it for the probe itself.
-bool PortIsFree(const std::string& path) {
-    if (IsNetPortName(path)) {
-        return true;
-    }
-    CSerialCOM check(path, kAvailabilityCheckBaud);
-    const bool opened = check.Open();
-    check.Close();
-    return opened;
-}
+// Why a serial port cannot be had. Another program (or a kept adapter) holding the port makes
+// the exclusive open fail.
+struct PortRefusal {
+    std::string reason;
+    // Another program holds it, or permission is lacking: the user can act on that even for a
+    // port the machine merely lists.
+    bool actionable = false;
+};
 
-// Why a serial port cannot be had, or nothing when it can. `worthTelling` is set for the
-// reasons a user can act on even for a port the machine merely lists: another program holds
-// it, or permission is lacking.
-std::optional<std::string> SerialPortFailure(const std::string& path, bool& worthTelling) {
+// Nothing when the port is free. A network port is asked by connecting to it for the probe
+// itself.
+std::optional<PortRefusal> SerialPortRefusal(const std::string& path) {
+    if (IsNetPortName(path)) {
+        return std::nullopt;
+    }
     CSerialCOM check(path, kAvailabilityCheckBaud);
     if (check.Open()) {
         check.Close();
         return std::nullopt;
     }
     const int error = check.LastErrno();
-    worthTelling =
+    const bool actionable =
         check.Holder().has_value() || error == EACCES || error == EPERM || error == EBUSY;
-    return SerialOpenFailure(check);
+    return PortRefusal{SerialOpenFailure(check), actionable};
 }
 
 // The rate a progress step names: none for a raw TCP port, whose server's line keeps its own.
@@ -222,7 +221,8 @@ void Scanner::FtdiAdapters(const std::shared_ptr<FtdiAccess>& ftdi) {
 void Scanner::SerialAdapters(const std::vector<std::string>& ports) {
     for (const std::string& path : ports) {
         // The adapter is a USB device; what a serial server publishes is a controller's line.
-        if (IsNetPortName(path) || m_portsKeptByAdapters.contains(path) || !PortIsFree(path)) {
+        if (IsNetPortName(path) || m_portsKeptByAdapters.contains(path) ||
+            SerialPortRefusal(path)) {
             continue;
         }
         const std::string linkName = LinkNameOf(path);
@@ -240,15 +240,12 @@ void Scanner::SerialControllers(const ScanSources& sources) {
         if (m_portsKeptByAdapters.contains(path)) {
             continue;
         }
-        if (!IsNetPortName(path)) {
-            bool worthTelling = false;
-            if (const auto failure = SerialPortFailure(path, worthTelling)) {
-                if (sources.namedPorts.contains(path) ||
-                    (worthTelling && sources.usbPorts.contains(path))) {
-                    WarnNotScanned(path, *failure);
-                }
-                continue;
+        if (const std::optional<PortRefusal> refusal = SerialPortRefusal(path)) {
+            if (sources.namedPorts.contains(path) ||
+                (refusal->actionable && sources.usbPorts.contains(path))) {
+                WarnNotScanned(path, refusal->reason);
             }
+            continue;
         }
         const std::string linkName = LinkNameOf(path);
         for (int32_t baud : BaudRatesFor(path, m_settings.comBaudrate)) {
